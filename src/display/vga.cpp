@@ -1,0 +1,234 @@
+// The adapter's memory, ports and BIOS modes.
+#include "display/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/console.h"
+#include "platform/clock.h"
+#include "platform/machine.h"
+
+uint8_t VideoMemory[4 * kPlaneBytes];
+DacState Dac;
+VgaRegisters Vga;
+TextCell TextScreen[kTextRows][kTextColumns];
+TextCursor Cursor;
+
+namespace {
+
+constexpr uint8_t kSequencerMapMask = 0x02, kSequencerMemoryMode = 0x04;
+constexpr uint8_t kGraphicsMode = 0x05, kGraphicsMisc = 0x06;
+constexpr uint8_t kCrtcStartHigh = 0x0C, kCrtcStartLow = 0x0D, kCrtcUnderline = 0x14, kCrtcModeControl = 0x17;
+
+void ChargePort() { ChargeNs(Machine->port_ns); }
+
+void WriteDacComponent(uint8_t value) {
+  Dac.entries[3 * Dac.write_index + Dac.write_component] = value & 0x3F;
+  if (++Dac.write_component == 3) {
+    Dac.write_component = 0;
+    ++Dac.write_index;
+  }
+}
+
+uint8_t ReadDacComponent() {
+  const uint8_t value = Dac.entries[3 * Dac.read_index + Dac.read_component];
+  if (++Dac.read_component == 3) {
+    Dac.read_component = 0;
+    ++Dac.read_index;
+  }
+  return value;
+}
+
+// A port write without its cost: the word form is one OUT with two byte effects.
+void PortWrite(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C4: Vga.sequencer_index = value; break;
+    case 0x3C5: if (Vga.sequencer_index < Vga.sequencer.size()) Vga.sequencer[Vga.sequencer_index] = value; break;
+    case 0x3CE: Vga.graphics_index = value; break;
+    case 0x3CF: if (Vga.graphics_index < Vga.graphics.size()) Vga.graphics[Vga.graphics_index] = value; break;
+    case 0x3D4: Vga.crtc_index = value; break;
+    case 0x3D5: if (Vga.crtc_index < Vga.crtc.size()) Vga.crtc[Vga.crtc_index] = value; break;
+    case 0x3C7: Dac.read_index = value; Dac.read_component = 0; break;
+    case 0x3C8: Dac.write_index = value; Dac.write_component = 0; break;
+    case 0x3C9: WriteDacComponent(value); break;
+    default: break;  // 3CAh and every other port: no effect
+  }
+}
+
+// Block work on the 64 KB window, split where a retrace falls so that its picture shows the block half done.
+template <typename Work>
+void ChargedBlock(uint16_t offset, uint32_t count, uint32_t unit_ns, Work work) {
+  while (count > 0) {
+    uint32_t n = UnitsBeforeRetrace(unit_ns, count);
+    n = std::min<uint32_t>(n, kPlaneBytes - offset);  // the window wraps at 64 KB
+    work(offset, n);
+    offset = static_cast<uint16_t>(offset + n);
+    count -= n;
+    ChargeNs(uint64_t{n} * unit_ns);
+  }
+}
+
+void ResetRegisters(bool text) {
+  Vga.sequencer = {0x03, 0x01, 0x0F, 0x00, static_cast<uint8_t>(text ? 0x02 : 0x0E)};
+  Vga.graphics = {0, 0, 0, 0, 0, static_cast<uint8_t>(text ? 0x10 : 0x40), static_cast<uint8_t>(text ? 0x0E : 0x05),
+                  0x0F, 0xFF};
+  Vga.crtc = {};
+  Vga.crtc[kCrtcUnderline] = text ? 0x1F : 0x40;
+  Vga.crtc[kCrtcModeControl] = 0xA3;
+  Vga.sequencer_index = Vga.graphics_index = Vga.crtc_index = 0;
+  Vga.text_mode = text;
+  Vga.shown_start = 0;
+}
+
+void ClearText() {
+  for (auto& row : TextScreen) std::fill(std::begin(row), std::end(row), TextCell{});
+}
+
+}  // namespace
+
+void OutByte(uint16_t port, uint8_t value) {
+  PortWrite(port, value);
+  ChargePort();
+}
+
+void OutWord(uint16_t port, uint16_t value) {
+  PortWrite(port, static_cast<uint8_t>(value & 0xFF));
+  PortWrite(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  ChargePort();
+}
+
+uint8_t InByte(uint16_t port) {
+  ChargePort();
+  switch (port) {
+    case 0x3C5: return Vga.sequencer_index < Vga.sequencer.size() ? Vga.sequencer[Vga.sequencer_index] : 0;
+    case 0x3CF: return Vga.graphics_index < Vga.graphics.size() ? Vga.graphics[Vga.graphics_index] : 0;
+    case 0x3D5: return Vga.crtc_index < Vga.crtc.size() ? Vga.crtc[Vga.crtc_index] : 0;
+    case 0x3C9: return ReadDacComponent();
+    default: return 0;  // 3DAh: a retrace is an instant here, so the status bit is never seen set
+  }
+}
+
+void SetGraphicsMode() {
+  ConsoleFlushRow();
+  ClearText();
+  Cursor.column = Cursor.row = 0;
+  std::memset(VideoMemory, 0, sizeof VideoMemory);
+  std::copy(DefaultPalette.begin(), DefaultPalette.end(), Dac.entries.begin());
+  ResetRegisters(false);
+}
+
+void SetTextMode() {
+  ConsoleFlushRow();
+  ClearText();
+  Cursor = TextCursor{};
+  Dac.entries.fill(0);
+  std::copy(TextPalette.begin(), TextPalette.end(), Dac.entries.begin());
+  ResetRegisters(true);
+}
+
+void SetPaletteEntry(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue) {
+  Dac.entries[3 * entry] = red & 0x3F;
+  Dac.entries[3 * entry + 1] = green & 0x3F;
+  Dac.entries[3 * entry + 2] = blue & 0x3F;
+  ChargeNs(4ull * Machine->port_ns);
+}
+
+void SetPaletteBlock(const uint8_t* table) {
+  for (int i = 0; i < 768; ++i) Dac.entries[i] = table[i] & 0x3F;
+  ChargeNs(769ull * Machine->port_ns);
+}
+
+namespace {
+// Read, change, write back one indexed register: index port, then its data port.
+void ChangeRegister(uint16_t index_port, uint8_t index, uint8_t clear_bits, uint8_t set_bits) {
+  OutByte(index_port, index);
+  const uint8_t value = InByte(static_cast<uint16_t>(index_port + 1));
+  OutByte(static_cast<uint16_t>(index_port + 1), static_cast<uint8_t>((value & ~clear_bits) | set_bits));
+}
+}  // namespace
+
+void SetUnchainedMode() {
+  ChangeRegister(0x3CE, kGraphicsMode, 0x10, 0);         // no host odd/even addressing
+  ChangeRegister(0x3CE, kGraphicsMisc, 0x02, 0);         // no chain odd/even
+  ChangeRegister(0x3C4, kSequencerMemoryMode, 0x08, 0x04);  // chain 4 off, odd/even disabled
+  // 32,768 word writes of 0 over the whole window with all four planes enabled: all 256 KB become 0.
+  ChargedBlock(0, kPlaneBytes, Machine->block_fill_ns, [](uint16_t offset, uint32_t n) {
+    for (uint32_t plane = 0; plane < 4; ++plane) std::memset(VideoMemory + plane * kPlaneBytes + offset, 0, n);
+  });
+  ChangeRegister(0x3D4, kCrtcUnderline, 0x40, 0);        // no double-word addressing
+  ChangeRegister(0x3D4, kCrtcModeControl, 0, 0x40);      // byte addressing: rows of 80 bytes per plane
+}
+
+void SetMapMask(uint8_t mask) { OutWord(0x3C4, static_cast<uint16_t>(kSequencerMapMask | mask << 8)); }
+
+void SetDisplayStart(uint8_t high) { OutWord(0x3D4, static_cast<uint16_t>(kCrtcStartHigh | high << 8)); }
+
+void WaitRetrace() { WaitForRetrace(); }
+void WaitRetraceStart() { WaitForRetrace(); }
+
+uint8_t ReadScreen(uint16_t offset) {
+  ChargeNs(Machine->byte_read_ns);
+  return VideoMemory[offset];
+}
+
+void WriteScreen(uint16_t offset, uint8_t value) {
+  VideoMemory[offset] = value;
+  ChargeNs(Machine->byte_write_ns);
+}
+
+void CopyToScreen(uint16_t offset, const uint8_t* source, uint32_t count) {
+  ChargedBlock(offset, count, Machine->block_move_ns, [&source](uint16_t at, uint32_t n) {
+    std::memcpy(VideoMemory + at, source, n);
+    source += n;
+  });
+}
+
+void FillScreen(uint16_t offset, uint8_t value, uint32_t count) {
+  ChargedBlock(offset, count, Machine->block_fill_ns,
+               [value](uint16_t at, uint32_t n) { std::memset(VideoMemory + at, value, n); });
+}
+
+void ChargePixelCall() { ChargeNs(Machine->pixel_call_ns); }
+
+void WritePlanes(uint16_t window_offset, uint8_t value) {
+  const uint8_t mask = Vga.sequencer[kSequencerMapMask];
+  for (uint32_t plane = 0; plane < 4; ++plane)
+    if (mask & (1u << plane)) VideoMemory[plane * kPlaneBytes + window_offset] = value;
+  ChargeNs(Machine->byte_write_ns);
+}
+
+DisplayView ShownView() {
+  if (Vga.text_mode) return DisplayView::Text;
+  return (Vga.crtc[kCrtcModeControl] & 0x40) ? DisplayView::Unchained : DisplayView::Chained;
+}
+
+void ComposeShownPixels(uint8_t* pixels) {
+  if (ShownView() != DisplayView::Unchained) {
+    std::memcpy(pixels, VideoMemory, kScreenBytes);
+    return;
+  }
+  // Pixel (x, y) is the byte of plane x mod 4 at planar address start + 80 y + x div 4.
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint32_t row = Vga.shown_start + 80u * static_cast<uint32_t>(y);
+    for (int x = 0; x < kScreenWidth; ++x)
+      pixels[y * kScreenWidth + x] =
+          VideoMemory[(x & 3) * kPlaneBytes + ((row + static_cast<uint32_t>(x >> 2)) & 0xFFFF)];
+  }
+}
+
+void LatchRetrace() {
+  Vga.shown_start = static_cast<uint16_t>(Vga.crtc[kCrtcStartHigh] << 8 | Vga.crtc[kCrtcStartLow]);
+}
+
+void ResetVga() {
+  SetTextMode();
+  Dac.write_index = Dac.write_component = Dac.read_index = Dac.read_component = 0;
+}
+
+void ShowDosPrompt() {
+  ResetVga();
+  // The program was started from the DOS prompt; the start screen begins on the row below it.
+  const char prompt[] = "C:\\SKYWARD>skyward";
+  for (int i = 0; prompt[i]; ++i) TextScreen[0][i].character = static_cast<uint8_t>(prompt[i]);
+  Cursor.row = 1;
+}

@@ -1,0 +1,5 @@
+#include "effects/effects.h"
+
+#include "display/vga.h"
+
+void PlasmaCloud() { SetGraphicsMode(); }

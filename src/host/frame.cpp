@@ -1,0 +1,117 @@
+#include "host/frame.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "display/vga.h"
+
+extern const uint8_t ConsoleFont[256][16];
+
+uint32_t DacColour(uint8_t entry) {
+  const uint8_t* c = &Dac.entries[3 * entry];
+  return 0xFF000000u | uint32_t{Scale6To8(c[0])} << 16 | uint32_t{Scale6To8(c[1])} << 8 | Scale6To8(c[2]);
+}
+
+void RenderTextScreen(uint32_t* argb, bool cursor_visible) {
+  for (int row = 0; row < kTextRows; ++row)
+    for (int column = 0; column < kTextColumns; ++column) {
+      const TextCell& cell = TextScreen[row][column];
+      // Text colours pass through the DAC, so a fade of the colour table fades the text too.
+      const uint32_t foreground = DacColour(TextColourDac[cell.attribute & 0x0F]);
+      const uint32_t background = DacColour(TextColourDac[(cell.attribute >> 4) & 0x07]);
+      const bool cursor_here = cursor_visible && row == Cursor.row && column == Cursor.column;
+      for (int y = 0; y < 16; ++y) {
+        uint8_t bits = ConsoleFont[cell.character][y];
+        if (cursor_here && y >= 14) bits = 0xFF;  // the underline cursor of the VGA text modes
+        uint32_t* out = argb + (row * 16 + y) * kTextPixelWidth + column * 8;
+        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
+      }
+    }
+}
+
+uint32_t ShownCrc() {
+  if (ShownView() == DisplayView::Text) {
+    uint8_t cells[kTextRows * kTextColumns * 2];
+    for (int row = 0; row < kTextRows; ++row)
+      for (int column = 0; column < kTextColumns; ++column) {
+        cells[2 * (row * kTextColumns + column)] = TextScreen[row][column].character;
+        cells[2 * (row * kTextColumns + column) + 1] = TextScreen[row][column].attribute;
+      }
+    return static_cast<uint32_t>(crc32(0, cells, sizeof cells));
+  }
+  if (ShownView() == DisplayView::Chained) return static_cast<uint32_t>(crc32(0, VideoMemory, kScreenBytes));
+  std::vector<uint8_t> pixels(kScreenBytes);
+  ComposeShownPixels(pixels.data());
+  return static_cast<uint32_t>(crc32(0, pixels.data(), kScreenBytes));
+}
+
+uint32_t DacCrc() { return static_cast<uint32_t>(crc32(0, Dac.entries.data(), 768)); }
+
+namespace {
+
+bool WritePng(const std::string& path, int width, int height, int colour_type, const png_color* palette,
+              const std::vector<png_bytep>& rows, std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette) png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) *error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace
+
+bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
+                     const uint8_t* palette6, std::string* error) {
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {Scale6To8(palette6[3 * i] & 0x3F), Scale6To8(palette6[3 * i + 1] & 0x3F),
+                  Scale6To8(palette6[3 * i + 2] & 0x3F)};
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels + y * width);
+  return WritePng(path, width, height, PNG_COLOR_TYPE_PALETTE, palette, rows, error);
+}
+
+bool WriteRgbPng(const std::string& path, const uint32_t* argb, int width, int height, std::string* error) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(argb[i] >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(argb[i]);
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = rgb.data() + static_cast<size_t>(y) * width * 3;
+  return WritePng(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rows, error);
+}
+
+bool WriteShownPng(const std::string& path, std::string* error) {
+  if (ShownView() == DisplayView::Text) {
+    std::vector<uint32_t> argb(kTextPixelWidth * kTextPixelHeight);
+    RenderTextScreen(argb.data(), false);
+    return WriteRgbPng(path, argb.data(), kTextPixelWidth, kTextPixelHeight, error);
+  }
+  std::vector<uint8_t> pixels(kScreenBytes);
+  ComposeShownPixels(pixels.data());
+  return WriteIndexedPng(path, pixels.data(), kScreenWidth, kScreenHeight, Dac.entries.data(), error);
+}

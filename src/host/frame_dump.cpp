@@ -1,0 +1,81 @@
+#include "host/frame_dump.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <sstream>
+
+#include "display/vga.h"
+#include "host/frame.h"
+#include "platform/clock.h"
+#include "platform/show_step.h"
+
+bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges) {
+  std::istringstream items(list);
+  std::string item;
+  auto number = [](const std::string& text, uint64_t* value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *value = std::stoull(text);
+    return true;
+  };
+  while (std::getline(items, item, ',')) {
+    const size_t dash = item.find('-');
+    uint64_t first, last;
+    if (dash == std::string::npos) {
+      if (!number(item, &first)) return false;
+      last = first;
+    } else if (!number(item.substr(0, dash), &first) || !number(item.substr(dash + 1), &last) || last < first) {
+      return false;
+    }
+    ranges->emplace_back(first, last);
+  }
+  return !ranges->empty() && list.back() != ',';
+}
+
+FrameDumper::FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder)
+    : ranges_(std::move(ranges)), folder_(std::move(folder)) {}
+
+bool FrameDumper::OnRetrace(uint64_t retrace, std::string* error) {
+  for (const auto& [first, last] : ranges_) {
+    if (retrace < first || retrace > last) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", retrace);
+    return WriteShownPng(folder_ + name, error);
+  }
+  return true;
+}
+
+bool FrameLog::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) {
+    *error = "cannot write the frame log " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fputs("# frame ms view screen dac step\n", file_);
+  return true;
+}
+
+void FrameLog::Write(uint64_t retrace) {
+  if (!file_) return;
+  static const char* const kViewNames[] = {"text", "chained", "unchained"};
+  const uint64_t ns = RetraceTimeNs(retrace);
+  std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", retrace, ns / 1000000,
+               (ns / 1000) % 1000, kViewNames[static_cast<int>(ShownView())], ShownCrc(), DacCrc(), ShowStep);
+}
+
+bool FrameLog::Close(std::string* error) {
+  if (!file_) return true;
+  const bool ok = std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!ok || !closed) {
+    *error = "the frame log " + path_ + " could not be written completely";
+    return false;
+  }
+  return true;
+}
+
+FrameLog::~FrameLog() {
+  if (file_) std::fclose(file_);
+}

@@ -1,0 +1,34 @@
+// --dump-frames: a PNG of each listed retrace.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+// "3,10-12" -> {3,3},{10,12}. False on anything else (empty items, b < a, not numbers).
+bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges);
+
+class FrameDumper {
+ public:
+  FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder);
+  // Writes frame-NNNNNN.png for a listed retrace; false with a message when the file cannot be written.
+  bool OnRetrace(uint64_t retrace, std::string* error);
+
+ private:
+  std::vector<std::pair<uint64_t, uint64_t>> ranges_;
+  std::string folder_;
+};
+
+class FrameLog {
+ public:
+  // False with a message when the file cannot be created.
+  bool Open(const std::string& path, std::string* error);
+  void Write(uint64_t retrace);
+  bool Close(std::string* error);
+  ~FrameLog();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+};

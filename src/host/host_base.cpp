@@ -1,0 +1,71 @@
+#include "host/host_base.h"
+
+#include "display/vga.h"
+#include "host/frame_dump.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+namespace {
+void OnStopSignal(int signal_number) { StopSignal = signal_number; }
+}  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+HostBase::HostBase(const Options& options, std::vector<ScriptedKey> keys)
+    : options_(options), keys_(std::move(keys)) {}
+
+HostBase::~HostBase() = default;
+
+bool HostBase::OpenOutputs(std::string* error) {
+  if (!options_.frame_log.empty()) {
+    frame_log_ = std::make_unique<FrameLog>();
+    if (!frame_log_->Open(options_.frame_log, error)) return false;
+  }
+  if (!options_.dump_frames.empty()) {
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ParseFrameList(options_.dump_frames, &ranges);
+    dumper_ = std::make_unique<FrameDumper>(std::move(ranges), options_.dump_dir);
+  }
+  return true;
+}
+
+void HostBase::Start() {
+  while (next_key_ < keys_.size() && keys_[next_key_].retrace == 0) {
+    PushKey(keys_[next_key_].character, keys_[next_key_].scan);
+    ++next_key_;
+  }
+}
+
+void HostBase::OnRetrace(uint64_t retrace) {
+  LatchRetrace();
+  if (StopSignal) EndProgram(128 + StopSignal);
+  if (frame_log_) frame_log_->Write(retrace);
+  if (dumper_) {
+    std::string error;
+    if (!dumper_->OnRetrace(retrace, &error)) {
+      std::fprintf(stderr, "skyward: %s\n", error.c_str());
+      dumper_.reset();  // one message; the show goes on
+    }
+  }
+  // A full keyboard buffer drops the extra keys, as the BIOS did.
+  while (next_key_ < keys_.size() && keys_[next_key_].retrace <= retrace) {
+    PushKey(keys_[next_key_].character, keys_[next_key_].scan);
+    ++next_key_;
+  }
+  Present(retrace);
+}
+
+bool HostBase::KeysCanArrive() { return next_key_ < keys_.size(); }
+
+bool HostBase::Finish(int /*exit_code*/, std::string* error) {
+  if (frame_log_ && !frame_log_->Close(error)) return false;
+  return true;
+}

@@ -1,0 +1,66 @@
+// The program: reads the command line, sets up the emulated machine and its host, and runs the show.
+#include <cstdio>
+#include <memory>
+
+#include "display/console.h"
+#include "display/vga.h"
+#include "host/host_base.h"
+#include "host/options.h"
+#include "host/record_host.h"
+#include "host/window_host.h"
+#include "music/music.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "sequencer/demo.h"
+
+int main(int argc, char** argv) {
+  int exit_code = 0;
+  const std::optional<Options> options = ParseOptions(argc, argv, &exit_code);
+  if (!options) return exit_code;
+
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ParseKeyScript(options->keys, &keys, &error);  // already checked by ParseOptions
+  Machine = FindMachine(options->machine);
+  SetFreeMemoryKb(options->memory_set ? options->memory_kb : kDefaultFreeMemoryKb);
+  SetDataFolder(options->data_folder);
+  if (options->time) SetFixedTimeOfDay(*options->time);
+
+  std::unique_ptr<HostBase> host;
+  if (!options->record.empty())
+    host = MakeRecordHost(*options, std::move(keys), &error, &exit_code);
+  else if (options->headless)
+    host = std::make_unique<HostBase>(*options, std::move(keys));
+  else
+    host = MakeWindowHost(*options, std::move(keys), &error, &exit_code);
+  if (!host) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    return exit_code;
+  }
+  if (!host->OpenOutputs(&error)) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    return 64;
+  }
+
+  ShowDosPrompt();
+  InstallStopSignals();
+  SetHost(host.get());
+  exit_code = 0;
+  try {
+    host->Start();
+    RunDemo();
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+  }
+  // Music never outlives the program, whichever way it ends.
+  MusicStop();
+  ConsoleFlushRow();
+  SetHost(nullptr);
+  if (!host->Finish(exit_code, &error)) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    if (exit_code == 0) exit_code = 1;
+  }
+  return exit_code;
+}

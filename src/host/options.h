@@ -1,0 +1,31 @@
+// The host's command line. Without arguments the program is exactly the show; none of the options changes it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/time_of_day.h"
+
+struct Options {
+  bool headless = false;
+  std::string keys;                // --keys SCRIPT
+  std::string data_folder;         // --data DIR
+  std::string machine = "486dx2";  // --machine NAME
+  uint32_t memory_kb = 0;          // --memory KB
+  bool memory_set = false;
+  std::optional<TimeOfDay> time;   // --time HH:MM:SS.hh
+  std::string frame_log;           // --frame-log FILE
+  std::string dump_frames;         // --dump-frames LIST
+  std::string dump_dir;            // --dump-dir DIR
+  // The window and the recorder.
+  bool fullscreen = false;         // --fullscreen
+  int window_width = 0, window_height = 0;  // --window WxH (0: the default size)
+  bool integer_scale = false;      // --integer-scale
+  std::string record;              // --record FILE
+};
+
+// Parses the command line. Returns the options, or nothing with *exit_code set: 0 after --help or --version
+// (printed to standard output), 64 after a bad option or value (a one-line message and the usage on stderr).
+std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code);
+
+std::string UsageText();

@@ -1,0 +1,10 @@
+// The recorder: runs the show without a window and writes every retrace and the music into a video file.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_base.h"
+
+std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<ScriptedKey> keys,
+                                         std::string* error, int* exit_code);

@@ -1,0 +1,16 @@
+// The file service: open by name, position, read and close, each a separate request, failing with an error
+// number (errno; 2 for a missing file) as DOS did.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Where data files are looked for: with --data only that folder; otherwise the current folder, and for a file
+// that is not there the folder that the build or the install put the data files in.
+void SetDataFolder(const std::string& folder);  // empty: the default search
+std::string DataFilePath(const std::string& name);
+
+// Each returns false (or -1) and sets *error_number on failure.
+int FileOpen(const std::string& name, int* error_number);
+bool FileSeek(int handle, uint32_t position, int* error_number);
+int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_number);  // bytes read; short is fine
+bool FileClose(int handle, int* error_number);

@@ -1,0 +1,15 @@
+// Conventional memory of the emulated machine, reserved and released in 16-byte paragraphs.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kParagraphBytes = 16;
+constexpr uint32_t kDefaultFreeMemoryKb = 600;  // a DOS 5 machine with DOS loaded high and few TSRs
+
+// Sets the free conventional memory (the host's --memory), releasing nothing.
+void SetFreeMemoryKb(uint32_t kb);
+uint32_t FreeParagraphs();
+
+// A block of that many paragraphs, zero-filled, or nullptr when the free memory is too small.
+void* ReserveParagraphs(uint32_t paragraphs);
+// Gives a block back; nullptr is ignored.
+void ReleaseParagraphs(void* block);

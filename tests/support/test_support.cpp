@@ -1,0 +1,147 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "display/palette.h"
+#include "host/frame.h"
+#include "host/host_base.h"
+#include "music/music.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/program_end.h"
+#include "platform/show_step.h"
+
+extern char** environ;
+
+namespace {
+
+// The headless host, recording every retrace for the test.
+class RecordingHost : public HostBase {
+ public:
+  RecordingHost(TestRun* run, std::vector<ScriptedKey> keys) : HostBase(Options{}, std::move(keys)), run_(run) {}
+
+ protected:
+  void Present(uint64_t retrace) override {
+    RecordedFrame frame{retrace, RetraceTimeNs(retrace), ShownView(), ShownCrc(), DacCrc(), ShowStep, {}, {}};
+    if (run_->keep_pixels) {
+      frame.dac.assign(Dac.entries.begin(), Dac.entries.end());
+      if (frame.view != DisplayView::Text) {
+        frame.pixels.resize(kScreenBytes);
+        ComposeShownPixels(frame.pixels.data());
+      }
+    }
+    run_->frames.push_back(std::move(frame));
+    if (run_->on_retrace) run_->on_retrace(retrace);
+  }
+
+ private:
+  TestRun* run_;
+};
+
+std::unique_ptr<RecordingHost> test_host;
+
+}  // namespace
+
+TestRun::TestRun(const std::string& machine, uint32_t memory_kb, std::vector<ScriptedKey> keys) {
+  MusicStop();
+  ResetClock();
+  ResetVga();
+  ResetKeyboard();
+  CurrentPalette.fill(0);
+  TargetPalette.fill(0);
+  Machine = FindMachine(machine);
+  SetFreeMemoryKb(memory_kb ? memory_kb : kDefaultFreeMemoryKb);
+  SetDataFolder(SKYWARD_DATA_DIR);
+  ShowStep = "Test";
+  test_host = std::make_unique<RecordingHost>(this, std::move(keys));
+  SetHost(test_host.get());
+  test_host->Start();
+}
+
+TestRun::~TestRun() {
+  MusicStop();
+  SetHost(nullptr);
+  test_host.reset();
+  Machine = FindMachine("486dx2");
+  SetDataFolder("");
+}
+
+int TestRun::Run(const std::function<void()>& code) {
+  try {
+    code();
+  } catch (const ProgramEnd& end) {
+    return end.exit_code;
+  }
+  return -1;
+}
+
+std::vector<const RecordedFrame*> TestRun::FramesOf(const std::string& step) const {
+  std::vector<const RecordedFrame*> result;
+  for (const RecordedFrame& frame : frames)
+    if (frame.step == step) result.push_back(&frame);
+  return result;
+}
+
+std::string MakeTempDir() {
+  std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/skyward-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ProcessResult RunSkyward(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  const std::string dir = MakeTempDir();
+  const std::string out_path = dir + "/stdout", err_path = dir + "/stderr";
+  std::vector<std::string> argv_strings = {SKYWARD_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!env.count(name)) env_strings.push_back(entry);
+  }
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ProcessResult result{-1, {}, {}};
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadTextFile(out_path);
+  result.err = ReadTextFile(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  ::rmdir(dir.c_str());
+  return result;
+}

@@ -1,0 +1,54 @@
+// Helpers for the tests: in-process runs of the show's code on the headless host, and runs of the program.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/vga.h"
+#include "host/key_script.h"
+
+struct RecordedFrame {
+  uint64_t retrace;
+  uint64_t time_ns;
+  DisplayView view;
+  uint32_t screen_crc;
+  uint32_t dac_crc;
+  std::string step;
+  std::vector<uint8_t> pixels;  // the 64,000 shown indices, when TestRun::keep_pixels (graphics views)
+  std::vector<uint8_t> dac;     // the 768 DAC bytes, when TestRun::keep_pixels
+};
+
+// A fresh emulated machine for one test: clock at 0, text mode, empty keyboard buffer, the given machine
+// profile and free memory, the build's data files, and a headless host that records every retrace.
+class TestRun {
+ public:
+  explicit TestRun(const std::string& machine = "unlimited", uint32_t memory_kb = 0,
+                   std::vector<ScriptedKey> keys = {});
+  ~TestRun();
+  TestRun(const TestRun&) = delete;
+  TestRun& operator=(const TestRun&) = delete;
+
+  // Runs the code; returns the exit code when it ended the program (EndProgram), or -1 when it returned.
+  int Run(const std::function<void()>& code);
+
+  bool keep_pixels = false;
+  std::vector<RecordedFrame> frames;
+  // Called at every retrace after the frame is recorded, e.g. to press a key at a chosen moment.
+  std::function<void(uint64_t retrace)> on_retrace;
+  // Frames of one sequence step.
+  std::vector<const RecordedFrame*> FramesOf(const std::string& step) const;
+};
+
+struct ProcessResult {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+// Runs the built program with these arguments (and extra environment), capturing its output.
+ProcessResult RunSkyward(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+
+// A new empty folder under the system's temporary folder.
+std::string MakeTempDir();
+std::string ReadTextFile(const std::string& path);
