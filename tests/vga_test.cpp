@@ -1,0 +1,135 @@
+// The VGA model: DAC ports and their word forms, the unchained view and its pages, the mode sets, retraces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "display/vga.h"
+#include "platform/clock.h"
+#include "support/test_support.h"
+
+TEST(Dac, WordWriteToIndexPortCarriesTheFirstRed) {
+  TestRun run;
+  SetGraphicsMode();
+  OutWord(0x3C8, 0 | 63 << 8);     // index 0, red 63
+  OutWord(0x3C9, 0 | 0xAB << 8);   // green 0; the high byte goes to 3CAh
+  OutWord(0x3C9, 0 | 0xCD << 8);   // blue 0
+  EXPECT_EQ(Dac.entries[0], 63);
+  EXPECT_EQ(Dac.entries[1], 0);
+  EXPECT_EQ(Dac.entries[2], 0);
+  EXPECT_EQ(Dac.write_index, 1);
+  EXPECT_EQ(Dac.write_component, 0);
+  OutByte(0x3C9, 0xFF);  // only the low six bits count
+  EXPECT_EQ(Dac.entries[3], 63);
+}
+
+TEST(Dac, ReadBackGivesTheStandardTables) {
+  TestRun run;
+  auto read_all = [](int entries) {
+    std::vector<uint8_t> values;
+    OutByte(0x3C7, 0);
+    for (int i = 0; i < 3 * entries; ++i) values.push_back(InByte(0x3C9));
+    return values;
+  };
+  SetGraphicsMode();
+  EXPECT_EQ(read_all(256), std::vector<uint8_t>(DefaultPalette.begin(), DefaultPalette.end()));
+  SetTextMode();
+  EXPECT_EQ(read_all(64), std::vector<uint8_t>(TextPalette.begin(), TextPalette.end()));
+  // A few entries named by the BIOS tables.
+  auto entry = [](const uint8_t* table, int i) { return std::vector<int>{table[3 * i], table[3 * i + 1], table[3 * i + 2]}; };
+  EXPECT_EQ(entry(DefaultPalette.data(), 6), (std::vector<int>{0x2A, 0x15, 0x00}));
+  EXPECT_EQ(entry(DefaultPalette.data(), 40), (std::vector<int>{0x3F, 0x00, 0x00}));
+  EXPECT_EQ(entry(DefaultPalette.data(), 55), (std::vector<int>{0x00, 0x10, 0x3F}));
+  EXPECT_EQ(entry(DefaultPalette.data(), 31), (std::vector<int>{0x3F, 0x3F, 0x3F}));
+  EXPECT_EQ(entry(DefaultPalette.data(), 250), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(entry(TextPalette.data(), 0x14), (std::vector<int>{0x2A, 0x15, 0x00}));
+  EXPECT_EQ(entry(TextPalette.data(), 0x3F), (std::vector<int>{0x3F, 0x3F, 0x3F}));
+}
+
+TEST(Unchained, ModeSetLeavesTheRegistersAndClearsAllPlanes) {
+  TestRun run;
+  SetGraphicsMode();
+  for (uint32_t i = 0; i < 64000; ++i) WriteScreen(static_cast<uint16_t>(i), 7);
+  SetUnchainedMode();
+  EXPECT_EQ(Vga.graphics[0x05], 0x40);
+  EXPECT_EQ(Vga.graphics[0x06], 0x05);
+  EXPECT_EQ(Vga.sequencer[0x04], 0x06);
+  EXPECT_EQ(Vga.crtc[0x14], 0x00);
+  EXPECT_EQ(Vga.crtc[0x17], 0xE3);
+  EXPECT_EQ(ShownView(), DisplayView::Unchained);
+  for (uint8_t byte : VideoMemory) ASSERT_EQ(byte, 0);
+}
+
+TEST(Unchained, MapMaskAndDisplayStartSelectWhatIsShown) {
+  TestRun run;
+  run.keep_pixels = true;
+  SetGraphicsMode();
+  SetUnchainedMode();
+  // Pixel (5, 2) of page 1: plane 1, planar address 4000h + 160 + 1.
+  SetMapMask(1 << 1);
+  WritePlanes(0x4000 + 2 * 80 + 1, 9);
+  SetMapMask(0x0F);
+  WritePlanes(0x0000, 3);  // pixels 0..3 of page 0, all four planes
+  SetDisplayStart(0x40);
+  WaitRetraceStart();
+  ASSERT_FALSE(run.frames.empty());
+  const RecordedFrame& page1 = run.frames.back();
+  EXPECT_EQ(page1.pixels[2 * 320 + 5], 9);
+  EXPECT_EQ(page1.pixels[0], 0);
+  // Drawing into page 0 now is not seen until the start is set back and the next retrace comes.
+  SetMapMask(1);
+  WritePlanes(1, 4);  // pixel (4, 0) of page 0
+  WaitRetraceStart();
+  EXPECT_EQ(run.frames.back().pixels[4], 0);
+  SetDisplayStart(0x00);
+  WaitRetraceStart();
+  const RecordedFrame& page0 = run.frames.back();
+  EXPECT_EQ(page0.pixels[0], 3);
+  EXPECT_EQ(page0.pixels[3], 3);
+  EXPECT_EQ(page0.pixels[4], 4);
+  EXPECT_EQ(page0.pixels[2 * 320 + 5], 0);
+}
+
+TEST(Chained, UnseenMemoryAcceptsWritesAndBlocksWrap) {
+  TestRun run;
+  SetGraphicsMode();
+  WriteScreen(65535, 5);
+  EXPECT_EQ(ReadScreen(65535), 5);
+  const uint8_t source[4] = {1, 2, 3, 4};
+  CopyToScreen(65534, source, 4);  // wraps at 64 KB, as the window offset does
+  EXPECT_EQ(ReadScreen(65535), 2);
+  EXPECT_EQ(ReadScreen(0), 3);
+  EXPECT_EQ(ReadScreen(1), 4);
+}
+
+TEST(Retrace, EachWaitEndsInItsOwnRetrace) {
+  TestRun run;  // no cost: waits alone move the clock
+  WaitRetrace();
+  EXPECT_EQ(ClockNs, RetraceTimeNs(1));
+  WaitRetrace();
+  EXPECT_EQ(ClockNs, RetraceTimeNs(2));
+  WaitRetraceStart();
+  EXPECT_EQ(ClockNs, RetraceTimeNs(3));
+  ASSERT_EQ(run.frames.size(), 3u);
+  EXPECT_EQ(run.frames[2].retrace, 3u);
+}
+
+TEST(Retrace, WorkLongerThanAFrameMakesTheWaitLonger) {
+  TestRun run("386sx");
+  SetGraphicsMode();
+  WaitRetrace();
+  FillScreen(0, 1, 64000);  // 35.8 ms on a 386sx: two retraces pass during the fill
+  WaitRetrace();
+  EXPECT_EQ(ClockNs, RetraceTimeNs(4));
+  ASSERT_EQ(run.frames.size(), 4u);
+  // The retraces inside the fill show it half done: tearing, as on the real machine.
+  EXPECT_NE(run.frames[1].screen_crc, run.frames[3].screen_crc);
+}
+
+TEST(TextMode, FadedTextComesBackAfterTheModeSet) {
+  TestRun run;
+  SetTextMode();
+  Dac.entries.fill(0);
+  SetTextMode();
+  EXPECT_EQ(Dac.entries[3 * 7], 0x2A);  // text colour 7 is visible again
+  EXPECT_EQ(ShownView(), DisplayView::Text);
+}
