@@ -131,7 +131,7 @@ void MusicPlay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t skip_v
     status = kMusicAlreadyPlays;
     return;
   }
-  if (device != kSoundBlasterDevice || !Context) {
+  if (device != kSoundBlasterDevice || !Context) {  // no such device, or no player to drive it
     status = kMusicNoDevice;
     return;
   }
