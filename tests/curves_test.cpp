@@ -219,7 +219,10 @@ TEST(Curves, APageDrawIsOneMaskWriteAndOneByteForEachErasedAndPlottedDot) {
   }
 }
 
-TEST(Curves, TheFrameLogOfAHeadlessRunHas602FramesOfEachCurve) {
+// The sequencer runs each part's fade-out under the part's own step: the curves' palettes hold components of 63,
+// so 63 passes of two retraces follow the 602 page draws.
+TEST(Curves, TheFrameLogOfAHeadlessRunHas602FramesOfEachCurveAndItsFade) {
+  constexpr int kFadeOutRetraces = 2 * 63;
   const std::string dir = MakeTempDir();
   const std::string log = dir + "/frames.log";
   const ProcessResult result = RunSkyward(
@@ -232,8 +235,8 @@ TEST(Curves, TheFrameLogOfAHeadlessRunHas602FramesOfEachCurve) {
     dot += step == "DotCurve";
     elastic += step == "ElasticCurve";
   }
-  EXPECT_EQ(dot, kDraws);
-  EXPECT_EQ(elastic, kDraws);
+  EXPECT_EQ(dot, kDraws + kFadeOutRetraces);
+  EXPECT_EQ(elastic, kDraws + kFadeOutRetraces);
   std::remove(log.c_str());
   std::remove(dir.c_str());
 }
