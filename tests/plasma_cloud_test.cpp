@@ -117,7 +117,7 @@ TEST(PlasmaRandom, RangeEndsAtZeroAndExactlyOne) {
 TEST(PlasmaEdgePoint, MeanPlusDisplacementWithClamps) {
   struct Case {
     uint8_t a, b;      // the indices at the two ends
-    int d;             // the distance between them
+    int d;             // the distance between them, 2 or more so the point lies between
     uint32_t next;     // the seed that the point's random number comes from
     bool vertical;     // the ends share a column rather than a row
     uint8_t expected;
@@ -127,9 +127,9 @@ TEST(PlasmaEdgePoint, MeanPlusDisplacementWithClamps) {
       {190, 0, 319, 0xC000'0000u, false, 95},  // -2^30 also gives r = 0.5
       {190, 190, 2, 0x6000'0000u, true, 191},  // r = 0.75: 190 + 1
       {1, 1, 4, 0, false, 1},                  // r = 0: 1 - 4, negative, gives 1
-      {1, 1, 1, 0x2000'0000u, false, 1},       // r = 0.25: 0.5 would truncate to 0, gives 1
-      {192, 192, 1, 0x6000'0000u, false, 192}, // 192.5 truncates to 192
-      {192, 192, 1, 0x8000'0000u, true, 192},  // r = 1: exactly 193 gives 192
+      {1, 1, 2, 0x3000'0000u, false, 1},       // r = 0.375: 0.5 would truncate to 0, gives 1
+      {192, 192, 2, 0x5000'0000u, false, 192}, // r = 0.625: 192.5 truncates to 192
+      {192, 192, 2, 0x6000'0000u, true, 192},  // r = 0.75: exactly 193 gives 192
       {192, 191, 4, 0x8000'0000u, false, 192}, // 195.5 gives 192
       {10, 20, 6, 0x8000'0000u, false, 21},    // r = 1: the full displacement +d
   };
