@@ -122,9 +122,11 @@ const Part kParts[] = {
     {kVerse2, kBeatFill, kDrive, kArpeggio, kGate, kSolo2, kLead},                // 13
     {kSolo3, kSoloBeat, kOctaves, kArpeggio, kGateHigh, kSolo3Melody, kLead},     // 14
     {kLift2, kBeatOpenFill, kOctaves, kArpeggio, kGateHigh, kSolo4, kLead},       // 15
-    {kLift2, kEndBeat, kDrive, kPads, kChordBar, kTurnaround, kLead},             // 16 turnaround
+    {kVerse1, kBeatOpen, kOctaves, kPads, kChordBar, kThemeA1, kLead},            // 16 theme A again
+    {kVerse2, kBeatOpenFill, kOctaves, kPads, kChordBar, kThemeA2, kLead},        // 17
+    {kLift2, kEndBeat, kDrive, kPads, kChordBar, kTurnaround, kLead},             // 18 turnaround
 };
-constexpr int kThemeA = 2, kThemeBEcho = 8, kTurnaroundPattern = 16;
+constexpr int kThemeAPosition = 2, kThemeBEcho = 8, kTurnaroundPattern = 18;
 
 }  // namespace
 
@@ -136,9 +138,11 @@ std::vector<uint8_t> ComposeFirstModule() {
   for (const Part& part : kParts) module.patterns.push_back(ArrangePattern(kBand, part));
   SetEffect(module.patterns[0], 0, kDrumChannel, 0xF, 6);     // speed: 6 ticks a row
   SetEffect(module.patterns[0], 0, kBassChannel, 0xF, 125);   // tempo: 125 BPM
-  SetEffect(module.patterns[kTurnaroundPattern], 63, kBassChannel, 0xB, kThemeA);  // loop to theme A
+  SetEffect(module.patterns[kTurnaroundPattern], 63, kBassChannel, 0xB, kThemeAPosition);  // loop to theme A
 
-  // Theme A returns after the solo, then theme B with its echo leads into the turnaround.
-  module.order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2, 3, 4, 5, kThemeBEcho, kTurnaroundPattern};
+  // Theme A returns after the solo, first over pads, then as its second time; theme B with its echo leads
+  // into the turnaround.
+  module.order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 4, 5, kThemeBEcho,
+                  kTurnaroundPattern};
   return WriteModule(module);
 }

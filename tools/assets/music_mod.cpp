@@ -74,7 +74,7 @@ std::string RowCharacters(std::string_view text) {
   std::string rows;
   for (char c : text)
     if (c != ' ' && c != '|') rows += c;
-  if (rows.empty() || kModRows % rows.size() != 0) Fail("a rhythm must have 16, 32 or 64 rows", text);
+  if (rows.empty() || kModRows % rows.size() != 0) Fail("a rhythm must repeat to fill the 64 rows of a pattern", text);
   return rows;
 }
 
@@ -179,7 +179,7 @@ void WriteDrums(ModPattern& pattern, int channel, const DrumKit& kit, std::strin
       case 'g': cell = Note(kDrumNote, kit.snare), cell.effect = kSetVolume, cell.parameter = 0x14; break;
       case 'r': cell = Note(kDrumNote, kit.snare), cell.effect = kExtended, cell.parameter = kRetrigger | 3; break;
       case 'h': cell = Note(kDrumNote, kit.hat); break;
-      case 'H': cell = Note(kDrumNote, kit.hat), cell.effect = kSetVolume, cell.parameter = 0x30; break;
+      case 'H': cell = Note(kDrumNote, kit.hat), cell.effect = kSetVolume, cell.parameter = 0x24; break;
       case 'o': cell = Note(kDrumNote, kit.open_hat); break;
       case 'c': cell = Note(kDrumNote, kit.crash); break;
       case 't': cell = Note(kDrumNote + 10, kit.kick); break;
