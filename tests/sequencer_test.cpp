@@ -36,7 +36,7 @@ std::vector<std::string> Steps(const TestRun& run) {
 }
 
 const std::vector<std::string> kShowSteps = {
-    "FadeOut",       "ShowIntroPicture", "DotCurve",     "ElasticCurve", "FontScroller1",
+    "ShowIntroPicture", "DotCurve",     "ElasticCurve", "FontScroller1",
     "ShadeBobs1",    "ShadeBobs2",       "ShadeBobs3",   "ShadeBobs4",   "ShadeBobs5",
     "FontScroller2", "PlasmaCloud",      "SineWobble",   "FontScroller3", "EndAnimation"};
 
@@ -58,17 +58,16 @@ TEST(StartScreen, IgnoresOtherKeysAndEchoesTheAnswerBetweenTheArrows) {
   };
   EXPECT_EQ(run.Run(RunDemo), -1);
   EXPECT_EQ(MusicAnswer, 'n');
-  // Row 1 is the DOS prompt; four empty rows; two rows of advice, an empty one, two more; two empty rows.
-  ASSERT_GE(rows.size(), 16u);
-  EXPECT_EQ(rows[5], "If u have a slowa machine (e.g. 386sx or 386dx 20MHZ) u MUST remove all not");
-  EXPECT_EQ(rows[6], "needed TSRs, like EMM386 or QEMM, 4 maximum per4mance while playing de sound...");
-  EXPECT_EQ(rows[7], "");
-  EXPECT_EQ(rows[8], "U only need about 416kb of free memory 2 run diz demostration. So if u remove de");
-  EXPECT_EQ(rows[9], "memory managers u won't have any more problems...");
-  EXPECT_EQ(rows[12], "Do u wanna hear de c00l SOUND-BLASTER muzak [Y/N]?");
-  EXPECT_EQ(rows[14], "====> n <====");
-  EXPECT_EQ(rows.size(), 25u);
-  for (int r = 15; r < 25; ++r) EXPECT_EQ(rows[r], "") << "no speed menu after n";
+  // Four empty rows; two rows of advice, an empty one, two more; two empty rows; the question, an empty row.
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[4], "If u have a slowa machine (e.g. 386sx or 386dx 20MHZ) u MUST remove all not");
+  EXPECT_EQ(rows[5], "needed TSRs, like EMM386 or QEMM, 4 maximum per4mance while playing de sound...");
+  EXPECT_EQ(rows[6], "");
+  EXPECT_EQ(rows[7], "U only need about 416kb of free memory 2 run diz demostration. So if u remove de");
+  EXPECT_EQ(rows[8], "memory managers u won't have any more problems...");
+  EXPECT_EQ(rows[11], "Do u wanna hear de c00l SOUND-BLASTER muzak [Y/N]?");
+  EXPECT_EQ(rows[13], "====> n <====");
+  for (int r = 14; r < 25; ++r) EXPECT_EQ(rows[r], "") << "no speed menu after n";
   EXPECT_TRUE(MusicFileName.empty()) << "no module starts";
 }
 
@@ -90,10 +89,14 @@ TEST(StartScreen, AScanCodeEqualToAnAnswerIsAccepted) {
 }
 
 TEST(Sequence, RunsEveryStepInOrderAndEndsOnTheEndScreen) {
-  TestRun run("unlimited", 0, Keys("y 5"));
+  // The answers come after a while, so the start screen is shown; every part is followed by its fade.
+  TestRun run("486dx2", 0, Keys("@10 y @20 5"));
   EXPECT_EQ(run.Run(RunDemo), -1);
-  std::vector<std::string> expected = {"StartScreen"};
-  expected.insert(expected.end(), kShowSteps.begin(), kShowSteps.end());
+  std::vector<std::string> expected = {"StartScreen", "FadeOut"};
+  for (const std::string& step : kShowSteps) {
+    expected.push_back(step);
+    expected.push_back("FadeOut");
+  }
   EXPECT_EQ(Steps(run), expected);
   EXPECT_EQ(ShownView(), DisplayView::Text);
   EXPECT_EQ(Row(0), "Hope U n-joyed de Demo... Diz is de bug-fixed version of SKYWARDS from 03-06-93.");
@@ -105,17 +108,21 @@ TEST(Sequence, RunsEveryStepInOrderAndEndsOnTheEndScreen) {
 
 TEST(Sequence, TheTextScreenFadesTwoFramesPerPassToBlack) {
   TestRun run("unlimited", 0, Keys("n"));
+  run.keep_pixels = true;
   run.Run(RunDemo);
-  const auto fade = run.FramesOf("FadeOut");
+  std::vector<const RecordedFrame*> fade;
+  for (const RecordedFrame& frame : run.frames) {
+    if (frame.step != "FadeOut") break;
+    fade.push_back(&frame);
+  }
   ASSERT_EQ(fade.size(), 126u);  // bright white text is 63 units from black
   EXPECT_EQ(fade.front()->view, DisplayView::Text);
   EXPECT_NE(fade[0]->dac_crc, fade[1]->dac_crc) << "the first pass shows after its second retrace";
-  const uint32_t black_dac = fade.back()->dac_crc;
-  EXPECT_EQ(run.FramesOf("ShowIntroPicture").front()->dac_crc, black_dac);
+  for (uint8_t component : fade.back()->dac) EXPECT_EQ(component, 0);
 }
 
 TEST(Sequence, KeysNeverCarryOverIntoTheNextPart) {
-  TestRun run("unlimited", 0, Keys("n"));
+  TestRun run("486dx2", 0, Keys("n"));
   run.on_retrace = [](uint64_t) { PushKey('q', 0x10); };  // a key at every retrace
   EXPECT_EQ(run.Run(RunDemo), -1);
   for (const std::string& step : kShowSteps) EXPECT_FALSE(run.FramesOf(step).empty()) << step;

@@ -19,7 +19,7 @@ std::string MusicFileName;
 std::string ScrollText;
 
 // The group's mailbox on the end screen: a number from a range kept free for fiction, so nobody is called.
-const char* const kBbsTelephoneNumber = "+44-1632-960193";
+const char* const kBbsTelephoneNumber = "01632-960193";
 
 namespace {
 
@@ -119,6 +119,7 @@ template <typename Effect>
 void RunPart(const char* step, Effect effect) {
   ShowStep = step;
   effect();
+  ShowStep = "FadeOut";
   FadeOut();
   FlushKeyboard();
 }
