@@ -219,10 +219,9 @@ TEST(Curves, APageDrawIsOneMaskWriteAndOneByteForEachErasedAndPlottedDot) {
   }
 }
 
-// The sequencer runs each part's fade-out under the part's own step: the curves' palettes hold components of 63,
-// so 63 passes of two retraces follow the 602 page draws.
-TEST(Curves, TheFrameLogOfAHeadlessRunHas602FramesOfEachCurveAndItsFade) {
-  constexpr int kFadeOutRetraces = 2 * 63;
+// The whole program, headless: the frame log names each curve's step at exactly its 602 page draws (the fade-out
+// after it has a step of its own).
+TEST(Curves, TheFrameLogOfAHeadlessRunHas602FramesOfEachCurve) {
   const std::string dir = MakeTempDir();
   const std::string log = dir + "/frames.log";
   const ProcessResult result = RunSkyward(
@@ -235,8 +234,8 @@ TEST(Curves, TheFrameLogOfAHeadlessRunHas602FramesOfEachCurveAndItsFade) {
     dot += step == "DotCurve";
     elastic += step == "ElasticCurve";
   }
-  EXPECT_EQ(dot, kDraws + kFadeOutRetraces);
-  EXPECT_EQ(elastic, kDraws + kFadeOutRetraces);
+  EXPECT_EQ(dot, kDraws);
+  EXPECT_EQ(elastic, kDraws);
   std::remove(log.c_str());
   std::remove(dir.c_str());
 }
