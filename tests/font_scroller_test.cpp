@@ -131,10 +131,11 @@ TEST(FontScroller, RunsTenFramesPerGlyphStepAndShowsBlanksPastAShortText) {
     std::string text;
     int frames;
   };
-  for (const Case& c : {Case{"", 10}, Case{"ab", 10}, Case{"abcdefghijk", 10}, Case{"abcdefghijkl", 10},
-                        Case{"abcdefghijklm", 20}, Case{std::string(30, 'z'), 190}}) {
+  // Texts of the letters a to j, whose glyphs are the top row of the font: 800 + 30 (letter - 'a').
+  for (const Case& c : {Case{"", 10}, Case{"ab", 10}, Case{"abcdefghija", 10}, Case{"abcdefghijab", 10},
+                        Case{"abcdefghijabc", 20}, Case{std::string(30, 'j'), 190}}) {
     std::vector<uint16_t> glyphs = {0};
-    for (char ch : c.text) glyphs.push_back(static_cast<uint16_t>(ch == 'z' ? 20150 : 800 + 30 * (ch - 'a')));
+    for (char ch : c.text) glyphs.push_back(static_cast<uint16_t>(800 + 30 * (ch - 'a')));
     EXPECT_EQ(RunAndCheck(run, data, c.text, glyphs), c.frames) << c.text;
     EXPECT_EQ(FreeParagraphs(), free_paragraphs);
   }
@@ -215,21 +216,23 @@ TEST(FontScroller, ShowsWhatAShortDataFileHeld) {
   EXPECT_EQ(run.frames.size(), 2330u);
 }
 
-// The whole program without music on a machine without cost: the three runs show 10 (n - 11) frames.
+// The whole program without music, on a machine without cost and on the default one: the three runs show
+// 10 (n - 11) frames, one per retrace.
 TEST(FontScroller, RunsItsFramesInTheWholeShow) {
-  const std::string log = MakeTempDir() + "/frames.log";
-  const ProcessResult result =
-      RunSkyward({"--headless", "--keys", "n", "--machine", "unlimited", "--frame-log", log});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  std::map<std::string, int> frames;
-  std::istringstream lines(ReadTextFile(log));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    frames[line.substr(line.rfind(' ') + 1)]++;
+  for (const char* machine : {"unlimited", "486dx2"}) {
+    SCOPED_TRACE(machine);
+    const std::string log = MakeTempDir() + "/frames.log";
+    const ProcessResult result =
+        RunSkyward({"--headless", "--keys", "n", "--machine", machine, "--frame-log", log});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    std::map<std::string, int> frames;
+    std::istringstream lines(ReadTextFile(log));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != '#') frames[line.substr(line.rfind(' ') + 1)]++;
+    EXPECT_EQ(frames["FontScroller1"], 2310);
+    EXPECT_EQ(frames["FontScroller2"], 2330);
+    EXPECT_EQ(frames["FontScroller3"], 2270);
   }
-  EXPECT_EQ(frames["FontScroller1"], 2310);
-  EXPECT_EQ(frames["FontScroller2"], 2330);
-  EXPECT_EQ(frames["FontScroller3"], 2270);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 #include "platform/memory.h"
 #include "sequencer/demo.h"
 
-void StampBob(uint16_t offset, uint8_t k);
-
 namespace {
 
 struct BobVariantEntry {
@@ -72,6 +70,7 @@ void HoldPicture() {
 // Stamps the mask once at a screen offset: each masked pixel goes from 0 to 255, otherwise down by k (modulo 256).
 // Offsets are linear and wrap at 64 KB, so a stamp near the right edge goes on at the left one row lower and one
 // that runs off the bottom of the window comes back at the top; pixels from 64,000 on are not shown and dropped.
+// It has external linkage so that the tests can stamp with it directly.
 void StampBob(uint16_t offset, uint8_t k) {
   for (int r = 0; r < kBobSize; ++r) {
     const uint8_t* mask_row = BobPicture.data() + kPicturePixels + r * kPictureRowBytes;
