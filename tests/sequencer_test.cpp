@@ -1,6 +1,7 @@
 // The start screen, the order of the show, the music points and the ways the program ends.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,7 +109,10 @@ TEST(Sequence, RunsEveryStepInOrderAndEndsOnTheEndScreen) {
 
 TEST(Sequence, TheTextScreenFadesTwoFramesPerPassToBlack) {
   TestRun run("unlimited", 0, Keys("n"));
-  run.keep_pixels = true;
+  std::array<uint8_t, 768> last_text_dac{};
+  run.on_retrace = [&](uint64_t) {
+    if (ShownView() == DisplayView::Text) last_text_dac = Dac.entries;
+  };
   run.Run(RunDemo);
   std::vector<const RecordedFrame*> fade;
   for (const RecordedFrame& frame : run.frames) {
@@ -118,7 +122,7 @@ TEST(Sequence, TheTextScreenFadesTwoFramesPerPassToBlack) {
   ASSERT_EQ(fade.size(), 126u);  // bright white text is 63 units from black
   EXPECT_EQ(fade.front()->view, DisplayView::Text);
   EXPECT_NE(fade[0]->dac_crc, fade[1]->dac_crc) << "the first pass shows after its second retrace";
-  for (uint8_t component : fade.back()->dac) EXPECT_EQ(component, 0);
+  for (uint8_t component : last_text_dac) EXPECT_EQ(component, 0);
 }
 
 TEST(Sequence, KeysNeverCarryOverIntoTheNextPart) {
