@@ -17,7 +17,6 @@
 #include "platform/memory.h"
 #include "support/test_support.h"
 
-void StampBob(uint16_t offset, uint8_t k);  // src/effects/shade_bobs.cpp
 
 namespace {
 

@@ -7,6 +7,8 @@ void DotCurve();
 void ElasticCurve();
 void FontScroller();
 void ShadeBobs(int variant);
+// Lowers every screen pixel under the bob's mask at offset by k; 0 turns into 255.
+void StampBob(uint16_t offset, uint8_t k);
 void PlasmaCloud();
 void SineWobble();
 void EndAnimation();
