@@ -22,12 +22,6 @@ Rgb Gradient(const std::vector<Rgb>& stops, double t) {
   return Mix(stops[i], stops[i + 1], position - static_cast<double>(i));
 }
 
-Rgb CyclicGradient(const std::vector<Rgb>& stops, double t) {
-  const double position = (t - std::floor(t)) * static_cast<double>(stops.size());
-  const size_t i = std::min(static_cast<size_t>(position), stops.size() - 1);
-  return Mix(stops[i], stops[(i + 1) % stops.size()], position - static_cast<double>(i));
-}
-
 void Picture::Ramp(int first, int count, const std::vector<Rgb>& stops) {
   for (int i = 0; i < count; ++i) palette[first + i] = Gradient(stops, count == 1 ? 0.0 : i / double(count - 1));
 }
@@ -199,6 +193,27 @@ ShadedShape Shade(const Mask& fine, int supersample, double outline_px, double b
     }
   }
   return shape;
+}
+
+void SetLetteringColours(Picture* picture, const Lettering& lettering, Rgb outline, const std::vector<Rgb>& faces) {
+  for (int level = 0; level < 4; ++level) picture->palette[lettering.outline + level] = Scale(outline, (level + 1) / 4.0);
+  for (int g = 0; g < 32; ++g) {
+    const Rgb face = faces[g];
+    picture->palette[lettering.fill + 4 * g + 0] = Mix(face, outline, 0.5);
+    picture->palette[lettering.fill + 4 * g + 1] = Scale(face, 0.6);
+    picture->palette[lettering.fill + 4 * g + 2] = face;
+    picture->palette[lettering.fill + 4 * g + 3] = Mix(face, {63, 63, 63}, 0.6);
+  }
+}
+
+int LetteringIndex(const ShadedShape& shape, size_t i, const Lettering& lettering, int g, float outline_threshold) {
+  if (shape.fill[i] >= 0.55f) {
+    const int level = shape.light[i] > 0.3f ? 3 : shape.light[i] < -0.3f ? 1 : 2;
+    return lettering.fill + 4 * g + level;
+  }
+  if (shape.fill[i] >= 0.2f) return lettering.fill + 4 * g;
+  if (shape.outline[i] > outline_threshold) return lettering.outline + std::min(3, static_cast<int>(shape.outline[i] * 4.0f));
+  return -1;
 }
 
 void StorePicture(const Picture& picture, int slot, const std::string& header, std::vector<uint8_t>* file) {

@@ -24,9 +24,8 @@ struct Rgb {
 };
 Rgb Mix(Rgb a, Rgb b, double t);
 Rgb Scale(Rgb a, double f);
-// Piecewise linear colour along stops placed evenly over 0..1 (cyclic: the last stop leads back to the first).
+// Piecewise linear colour along stops placed evenly over 0..1.
 Rgb Gradient(const std::vector<Rgb>& stops, double t);
-Rgb CyclicGradient(const std::vector<Rgb>& stops, double t);
 
 struct Picture {
   std::array<Rgb, 256> palette{};
@@ -104,6 +103,18 @@ class GlyphPen {
 // outline grown by outline_px, bevel lit from light_x, light_y (screen directions, y down) over bevel_px.
 ShadedShape Shade(const Mask& fine, int supersample, double outline_px, double bevel_px, double light_x,
                   double light_y);
+
+// Shaded letters in a palette: outline .. outline + 3 the outline (faint to full), and fill + 4 g + level the
+// letter of gradient row g (0..31), level 0 its blend into the outline, 1 the shadowed bevel, 2 the face and
+// 3 the lit bevel.
+struct Lettering {
+  int outline = 0, fill = 0;
+};
+// Stores the 4 outline shades and the 32 x 4 letter shades, faces[g] being the face colour of row g.
+void SetLetteringColours(Picture* picture, const Lettering& lettering, Rgb outline, const std::vector<Rgb>& faces);
+// The palette index of pixel i of a shaded shape drawn in gradient row g, or -1 where the letters and an
+// outline share above outline_threshold do not cover it.
+int LetteringIndex(const ShadedShape& shape, size_t i, const Lettering& lettering, int g, float outline_threshold);
 
 // The pictures of the twelve slots of skyward.002.
 Picture DrawFontPicture(GlyphPen& pen);

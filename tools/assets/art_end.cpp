@@ -70,8 +70,7 @@ int Sample(double x, double y, double rotation, double* brightness) {
   const double tip_angle = towards_next ? 2.0 * step : 0.0;
   const double notch_angle = step;
   // Work in the star's frame, tip at tip_angle and notch at notch_angle, then turn the normal back.
-  const double pa = angle, pr = r;
-  const double px = pr * std::cos(pa), py = pr * std::sin(pa);
+  const double px = r * std::cos(angle), py = r * std::sin(angle);
   const Vec tip = {kStarTip * std::cos(tip_angle), kStarTip * std::sin(tip_angle), 0.0};
   const Vec notch = {kStarNotch * std::cos(notch_angle), kStarNotch * std::sin(notch_angle), 0.0};
   // Inside when on the apex's side of the edge from the tip to the notch.

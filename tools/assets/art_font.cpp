@@ -7,11 +7,9 @@
 namespace art {
 namespace {
 
-// The font palette: 0 black, 1..4 the outline (faint to full), 128 + 4 row + level the letter fill of each
-// cell row (level 0 the blend into the outline, 1 shadowed bevel, 2 face, 3 lit bevel). The band's colours
-// and the three flag dots sit in between.
-constexpr int kOutline = 1;
-constexpr int kFill = 128;
+// The font palette: 0 black, 1..4 the letters' outline, 128..255 the letters' shades for each cell row (in the
+// scheme of Lettering). The band's colours and the three flag dots sit in between.
+constexpr Lettering kLetters = {1, 128};
 constexpr int kCopper = 8;       // 5 shades of the band's copper bars
 constexpr int kSky = 41;         // 28 rows of sunset sky
 constexpr int kSun = 96;         // 16 rows of the sun
@@ -31,7 +29,7 @@ Rgb FaceColour(int g, int baseline, int x_height) {
     return Gradient({{14, 24, 56}, {30, 46, 63}, {52, 60, 63}, {63, 63, 63}}, t);
   }
   const double t = std::clamp((g - horizon - 1.0) / (baseline + 6.0 - horizon - 1.0), 0.0, 1.0);
-  return Gradient({{34, 14, 4}, {54, 30, 6}, {63, 48, 14}, {63, 60, 36}}, t);
+  return Gradient({{42, 18, 4}, {58, 32, 6}, {63, 48, 14}, {63, 60, 36}}, t);
 }
 
 }  // namespace
@@ -61,14 +59,9 @@ Picture DrawFontPicture(GlyphPen& pen) {
   const int x_height = pen.Measure(U'x', size).top;
 
   Picture font;
-  for (int level = 1; level <= 4; ++level) font.palette[kOutline + level - 1] = Scale({10, 6, 24}, level / 4.0);
-  for (int g = 0; g < 32; ++g) {
-    const Rgb face = FaceColour(g, baseline, x_height);
-    font.palette[kFill + 4 * g + 0] = Mix(face, {10, 6, 24}, 0.55);
-    font.palette[kFill + 4 * g + 1] = Scale(face, 0.62);
-    font.palette[kFill + 4 * g + 2] = face;
-    font.palette[kFill + 4 * g + 3] = Mix(face, {63, 63, 63}, 0.6);
-  }
+  std::vector<Rgb> faces;
+  for (int g = 0; g < 32; ++g) faces.push_back(FaceColour(g, baseline, x_height));
+  SetLetteringColours(&font, kLetters, {10, 6, 24}, faces);
   // The flag dots: warm, white and cool, none of them used by the letters.
   font.palette[kFlagDotColours[0]] = {63, 36, 8};
   font.palette[kFlagDotColours[1]] = {60, 62, 63};
@@ -99,18 +92,8 @@ Picture DrawFontPicture(GlyphPen& pen) {
       const ShadedShape shape = Shade(fine, kSuper, kOutlinePx, 1.1, -1.0, -1.4);
       for (int y = 0; y < kGlyphSize; ++y) {
         for (int x = 0; x < kGlyphSize; ++x) {
-          const size_t i = static_cast<size_t>(y) * kGlyphSize + x;
-          const float fill = shape.fill[i], outline = shape.outline[i], light = shape.light[i];
-          int index = 0;
-          if (fill >= 0.55f) {
-            const int level = light > 0.3f ? 3 : light < -0.3f ? 1 : 2;
-            index = kFill + 4 * (y - drop) + level;
-          } else if (fill >= 0.2f) {
-            index = kFill + 4 * (y - drop);
-          } else if (outline > 0.05f) {
-            index = kOutline + std::min(3, static_cast<int>(outline * 4.0f));
-          }
-          font.At(30 * c + x, 30 * r + y) = static_cast<uint8_t>(index);
+          const int index = LetteringIndex(shape, static_cast<size_t>(y) * kGlyphSize + x, kLetters, y - drop, 0.05f);
+          font.At(30 * c + x, 30 * r + y) = static_cast<uint8_t>(std::max(0, index));
         }
       }
     }
@@ -149,7 +132,7 @@ Picture DrawBandPicture(const Picture& font) {
   constexpr double sun_x = 212.5, sun_y = horizon - 4.0, sun_r = 15.0;
   for (int y = horizon - 20; y <= horizon; ++y) {
     const int from_horizon = horizon - y;
-    if (from_horizon < 9 && from_horizon % 3 == (from_horizon < 5 ? 1 : 2)) continue;
+    if (from_horizon == 1 || from_horizon == 4 || from_horizon == 8) continue;  // the dark slots
     for (int x = 190; x < 236; ++x) {
       if (std::hypot(x - sun_x, y - sun_y) > sun_r) continue;
       put(x, y, kSun + std::clamp(static_cast<int>((y - (sun_y - sun_r)) * 16 / (sun_r + 5.0)), 0, 15));

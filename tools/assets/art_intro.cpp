@@ -8,13 +8,12 @@
 namespace art {
 namespace {
 
-constexpr int kTitleOutline = 1;  // 4 shades
+constexpr Lettering kTitle = {1, 128};  // 4 outline shades, 32 rows x 4 letter shades
 constexpr int kSun = 16;          // 32 rows of the sun, top to bottom
 constexpr int kFarRange = 48;     // 16 shades, lit rim to shadow
 constexpr int kNearRange = 64;    // 16 shades, lit rim to shadow
 constexpr int kWater = 96;        // 16 shades of the reflection
 constexpr int kStars = 112;       // 4 brightnesses
-constexpr int kTitleFill = 128;   // 32 rows x 4 levels, as in the scroll font
 constexpr int kHorizon = 152;
 
 // A mountain ridge: the height above the horizon for every column, by midpoint displacement.
@@ -44,16 +43,13 @@ std::vector<double> Ridge(uint32_t seed, double base, double roughness, double p
 
 Picture DrawIntroPicture(GlyphPen& pen) {
   Picture picture;
-  for (int level = 1; level <= 4; ++level) picture.palette[kTitleOutline + level - 1] = Scale({16, 6, 28}, level / 4.0);
+  // Chrome: a sky above the middle line of the letters, golden ground below it.
+  std::vector<Rgb> faces;
   for (int g = 0; g < 32; ++g) {
-    const double t = g / 31.0;
-    const Rgb face = t < 0.5 ? Gradient({{10, 20, 52}, {28, 44, 63}, {56, 62, 63}}, t / 0.5)
-                             : Gradient({{40, 16, 4}, {60, 36, 8}, {63, 56, 24}, {63, 63, 50}}, (t - 0.5) / 0.5);
-    picture.palette[kTitleFill + 4 * g + 0] = Mix(face, {16, 6, 28}, 0.5);
-    picture.palette[kTitleFill + 4 * g + 1] = Scale(face, 0.6);
-    picture.palette[kTitleFill + 4 * g + 2] = face;
-    picture.palette[kTitleFill + 4 * g + 3] = Mix(face, {63, 63, 63}, 0.65);
+    faces.push_back(g < 16 ? Gradient({{10, 20, 52}, {28, 44, 63}, {56, 62, 63}}, g / 15.0)
+                           : Gradient({{40, 16, 4}, {60, 36, 8}, {63, 56, 24}, {63, 63, 50}}, (g - 16) / 15.0));
   }
+  SetLetteringColours(&picture, kTitle, {16, 6, 28}, faces);
   picture.Ramp(kSun, 32, {{63, 63, 36}, {63, 52, 12}, {63, 30, 10}, {58, 12, 26}, {44, 4, 36}});
   picture.Ramp(kFarRange, 16, {{44, 18, 42}, {24, 8, 32}, {10, 3, 18}});
   picture.Ramp(kNearRange, 16, {{52, 30, 34}, {14, 6, 20}, {4, 2, 8}, {2, 1, 5}});
@@ -136,16 +132,8 @@ Picture DrawIntroPicture(GlyphPen& pen) {
   const double cap_rows = cap.top / double(kSuper);
   for (int y = 0; y < shape.height; ++y) {
     for (int x = 0; x < shape.width; ++x) {
-      const size_t i = static_cast<size_t>(y) * shape.width + x;
       const int g = std::clamp(static_cast<int>((y - top) * 32 / cap_rows), 0, 31);
-      int index = -1;
-      if (shape.fill[i] >= 0.55f) {
-        index = kTitleFill + 4 * g + (shape.light[i] > 0.3f ? 3 : shape.light[i] < -0.3f ? 1 : 2);
-      } else if (shape.fill[i] >= 0.2f) {
-        index = kTitleFill + 4 * g;
-      } else if (shape.outline[i] > 0.05f) {
-        index = kTitleOutline + std::min(3, static_cast<int>(shape.outline[i] * 4.0f));
-      }
+      const int index = LetteringIndex(shape, static_cast<size_t>(y) * shape.width + x, kTitle, g, 0.05f);
       if (index >= 0) picture.At(x, y) = static_cast<uint8_t>(index);
     }
   }

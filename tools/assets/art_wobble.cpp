@@ -10,11 +10,10 @@
 namespace art {
 namespace {
 
-constexpr int kOutline = 1;      // 4 shades
+constexpr Lettering kLogo = {1, 128};  // 4 outline shades, 32 rows x 4 letter shades
 constexpr int kTiles = 16;       // 8 depth bands x 6: light tile face, lit edge, dark edge, then the dark tile's
 constexpr int kShadowTiles = 72; // the same under the logo's shadow
 constexpr int kBar = 120;        // 6 rows of copper
-constexpr int kFill = 128;       // 32 rows x 4 levels, as in the scroll font
 constexpr int kRows = 140;
 constexpr int kBarRows = 6;
 constexpr int kTile = 20;
@@ -23,14 +22,12 @@ constexpr int kTile = 20;
 
 Picture DrawWobblePicture(GlyphPen& pen) {
   Picture picture;
-  for (int level = 1; level <= 4; ++level) picture.palette[kOutline + level - 1] = Scale({12, 4, 2}, level / 4.0);
+  // Polished gold with a dark band across the middle.
+  std::vector<Rgb> faces;
   for (int g = 0; g < 32; ++g) {
-    const Rgb face = Gradient({{63, 63, 44}, {63, 52, 14}, {56, 32, 4}, {40, 16, 2}, {58, 36, 8}, {63, 58, 30}}, g / 31.0);
-    picture.palette[kFill + 4 * g + 0] = Mix(face, {12, 4, 2}, 0.5);
-    picture.palette[kFill + 4 * g + 1] = Scale(face, 0.6);
-    picture.palette[kFill + 4 * g + 2] = face;
-    picture.palette[kFill + 4 * g + 3] = Mix(face, {63, 63, 63}, 0.6);
+    faces.push_back(Gradient({{63, 63, 44}, {63, 52, 14}, {56, 32, 4}, {40, 16, 2}, {58, 36, 8}, {63, 58, 30}}, g / 31.0));
   }
+  SetLetteringColours(&picture, kLogo, {12, 4, 2}, faces);
   for (int band = 0; band < 8; ++band) {
     // Brighter towards the middle rows, as if lit from the front.
     const double lift = 0.55 + 0.45 * std::sin((band + 0.5) / 8.0 * std::numbers::pi);
@@ -70,9 +67,10 @@ Picture DrawWobblePicture(GlyphPen& pen) {
       }
       const int tx = x % kTile, ty = (y - kBarRows) % kTile;
       const bool dark_tile = ((x / kTile) + ((y - kBarRows) / kTile)) % 2 == 1;
-      int part = 0;
-      if (tx < 2 || ty < 2) part = 1;
-      if (tx >= kTile - 2 || ty >= kTile - 2) part = (tx < 2 && ty >= kTile - 2) || (ty < 2 && tx >= kTile - 2) ? part : 2;
+      // The bevel: top and left edges catch the light, bottom and right ones fall into shadow, mitred at the
+      // corners.
+      const bool lit_edge = tx < 2 || ty < 2, dark_edge = tx >= kTile - 2 || ty >= kTile - 2;
+      const int part = lit_edge && tx + ty < kTile - 1 ? 1 : (lit_edge || dark_edge) ? 2 : 0;
       const bool shadow = covered(x - 7, y - 6);
       picture.At(x, y) = static_cast<uint8_t>((shadow ? kShadowTiles : kTiles) + 6 * band + (dark_tile ? 3 : 0) + part);
     }
@@ -80,16 +78,8 @@ Picture DrawWobblePicture(GlyphPen& pen) {
   const double cap_rows = cap_top / double(kSuper);
   for (int y = kBarRows; y < kRows - kBarRows; ++y) {
     for (int x = 0; x < shape.width; ++x) {
-      const size_t i = static_cast<size_t>(y) * shape.width + x;
       const int g = std::clamp(static_cast<int>((y - top) * 32 / cap_rows), 0, 31);
-      int index = -1;
-      if (shape.fill[i] >= 0.55f) {
-        index = kFill + 4 * g + (shape.light[i] > 0.3f ? 3 : shape.light[i] < -0.3f ? 1 : 2);
-      } else if (shape.fill[i] >= 0.2f) {
-        index = kFill + 4 * g;
-      } else if (shape.outline[i] > 0.35f) {
-        index = kOutline + std::min(3, static_cast<int>(shape.outline[i] * 4.0f));
-      }
+      const int index = LetteringIndex(shape, static_cast<size_t>(y) * shape.width + x, kLogo, g, 0.35f);
       if (index >= 0) picture.At(x, y) = static_cast<uint8_t>(index);
     }
   }
