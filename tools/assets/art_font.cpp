@@ -92,7 +92,7 @@ Picture DrawFontPicture(GlyphPen& pen) {
       const ShadedShape shape = Shade(fine, kSuper, kOutlinePx, 1.1, -1.0, -1.4);
       for (int y = 0; y < kGlyphSize; ++y) {
         for (int x = 0; x < kGlyphSize; ++x) {
-          const int index = LetteringIndex(shape, static_cast<size_t>(y) * kGlyphSize + x, kLetters, y - drop, 0.05f);
+          const int index = LetteringIndex(shape, static_cast<size_t>(y) * kGlyphSize + x, kLetters, std::max(0, y - drop), 0.05f);
           font.At(30 * c + x, 30 * r + y) = static_cast<uint8_t>(std::max(0, index));
         }
       }
