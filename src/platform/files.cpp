@@ -14,6 +14,16 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// The build puts the program in <build>/src and the data files in <build>/data.
+std::string BuildDataFolder() {
+  char exe[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return {};
+  std::string folder(exe, static_cast<size_t>(length));
+  folder.resize(folder.find_last_of('/') + 1);
+  return folder + "../data";
+}
+
 }  // namespace
 
 void SetDataFolder(const std::string& folder) { data_folder = folder; }
@@ -21,8 +31,8 @@ void SetDataFolder(const std::string& folder) { data_folder = folder; }
 std::string DataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
   if (Exists(name)) return name;
-  for (const char* folder : {SKYWARD_BUILD_DATA_DIR, SKYWARD_INSTALL_DATA_DIR}) {
-    const std::string path = std::string(folder) + "/" + name;
+  for (const std::string& folder : {BuildDataFolder(), std::string(SKYWARD_INSTALL_DATA_DIR)}) {
+    const std::string path = folder + "/" + name;
     if (Exists(path)) return path;
   }
   return name;  // not found anywhere: the open fails in the current folder

@@ -5,7 +5,7 @@
 #include <string>
 
 // Where data files are looked for: with --data only that folder; otherwise the current folder, and for a file
-// that is not there the folder that the build or the install put the data files in.
+// that is not there the build's data folder beside the program (<build>/src/../data), then the install's.
 void SetDataFolder(const std::string& folder);  // empty: the default search
 std::string DataFilePath(const std::string& name);
 
