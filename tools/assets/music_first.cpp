@@ -13,8 +13,6 @@ enum Instrument {
 };
 static_assert(kLead == 7, "the riser in the breakdown names the lead as @07");
 
-constexpr int kA1 = 9, kC2 = 12;  // note numbers
-
 const Band kBand = {
     .kit = {kKick, kSnare, kHat, kOpenHat, kCrash},
     .bass = kBass, .bass_lowest = kA1,
@@ -43,14 +41,10 @@ constexpr std::string_view kEndBeat = "c.h.s.h.k.khs.hH | k.h.s.h.k.khs.hH | k.h
 // Bass rhythms.
 constexpr std::string_view kDrive = "1-.1-.8-1-.1-58-";
 constexpr std::string_view kOctaves = "1-8-1-8-1-8-1-8-";
-constexpr std::string_view kHeld = "1---------------";
 constexpr std::string_view kHeldFifth = "1-------5-------";
 
 // Harmony rhythms.
-constexpr std::string_view kGate = "x-.x-.x-x-.x-.x-";
 constexpr std::string_view kGateHigh = "y-.y-.y-y-.y-.y-";
-constexpr std::string_view kSwell = "s<<<<<<<--------";
-constexpr std::string_view kChordBar = "x---------------";
 constexpr std::string_view kSwellThenFade = "s<<<<<<<-------- | s<<<<<<<-------- | x--------------- | x-------->>>>>>>";
 
 // Melodies, one pattern each.

@@ -134,3 +134,11 @@ ModPattern ArrangePattern(const Band& band, const Part& part);
 
 // Puts an effect into a cell that has none (speed, tempo, pattern break, position jump).
 void SetEffect(ModPattern& pattern, int row, int channel, int effect, int parameter);
+
+constexpr int kA1 = 9, kC2 = 12;  // note numbers
+
+// Figures both songs use: a bass note held for the bar, pads swelling in or struck once, the gated arpeggio.
+constexpr std::string_view kHeld = "1---------------";
+constexpr std::string_view kSwell = "s<<<<<<<--------";
+constexpr std::string_view kChordBar = "x---------------";
+constexpr std::string_view kGate = "x-.x-.x-x-.x-.x-";

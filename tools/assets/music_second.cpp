@@ -12,8 +12,6 @@ enum Instrument {
   kKick = 1, kSnare, kHat, kOpenHat, kCrash, kBass, kLead, kSquare, kMinorPad, kMajorPad, kBell,
 };
 
-constexpr int kA1 = 9, kC2 = 12;  // note numbers
-
 const Band kBand = {
     .kit = {kKick, kSnare, kHat, kOpenHat, kCrash},
     .bass = kBass, .bass_lowest = kA1,
@@ -35,15 +33,11 @@ constexpr std::string_view kFinalBeat = "c.h.s.h.k.hks.h. | k.h.s.h.k.hks.ho | k
 constexpr std::string_view kLastBeat = "k.h.s.h.k.hks.h. | k.h.s.h.k.s.ssrr | c............... | ................";
 
 // Bass rhythms.
-constexpr std::string_view kHeld = "1---------------";
 constexpr std::string_view kSlow = "1-------1---5---";
 constexpr std::string_view kEights = "1-.-1-.-5-.-8-.-";
 constexpr std::string_view kLastBass = "1-.-1-.-5-.-8-.- | 1-.-1-.-5-.-8-.- | 1--------------- | 1-------........";
 
 // Harmony rhythms.
-constexpr std::string_view kSwell = "s<<<<<<<--------";
-constexpr std::string_view kChordBar = "x---------------";
-constexpr std::string_view kGate = "x-.x-.x-x-.x-.x-";
 constexpr std::string_view kLastChords = "x--------------- | x--------------- | x--------------- | x-->>>>>>>>>>>>>";
 
 // Melodies, one pattern each.
