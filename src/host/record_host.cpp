@@ -1,9 +1,331 @@
-// Placeholder until the recorder lands.
+// The recorder: the show without a window, on the free-running virtual clock, written as a video file with its
+// music. Every retrace is one frame at 70 frames a second; the music is pulled from the player as it mixes it.
+//
+// Two ffmpeg steps keep the two streams apart, so no pipe can block the other: while the show runs, the frames
+// go through a pipe into the first ffmpeg, which encodes the video alone, and the mix goes into a raw file beside
+// it; at the end a second ffmpeg puts both together (the video copied, the sound encoded). Everything is written
+// under hidden names beside the target, and only a complete recording is renamed to the target's name.
 #include "host/record_host.h"
 
-std::unique_ptr<HostBase> MakeRecordHost(const Options&, std::vector<ScriptedKey>, std::string* error,
-                                         int* exit_code) {
-  *error = "no recorder in this build yet";
-  *exit_code = 64;
-  return nullptr;
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "display/vga.h"
+#include "host/ffmpeg_process.h"
+#include "host/frame.h"
+#include "platform/clock.h"
+#include "platform/program_end.h"
+
+namespace {
+
+// The frame: 640 x 400, the text screen pixel for pixel and the 320 x 200 graphics doubled in both directions,
+// stored with a sample aspect ratio of 5:6 so that players show it at 4:3, as the monitor did. Every graphics
+// pixel stays a whole 2 x 2 block (in 4:2:0 video exactly one chroma sample) and no row is taller than another;
+// a 1280 x 960 frame would need uneven rows (4.8 per graphics row) and five times the encoding work.
+constexpr int kFrameWidth = kTextPixelWidth;
+constexpr int kFrameHeight = kTextPixelHeight;
+static_assert(kFrameWidth == 2 * kScreenWidth && kFrameHeight == 2 * kScreenHeight);
+static_assert(std::endian::native == std::endian::little, "frames go to ffmpeg as bgr0 bytes");
+
+// After the program has ended its last picture stays on the monitor (the end screen, a message): the recording
+// holds it for two seconds.
+constexpr uint64_t kHoldFrames = 2 * kRetracesPerSecond;
+// The rate of the silent sound track of a recording without music.
+constexpr uint32_t kSilentRate = 16000;
+constexpr int kMixChunkFrames = 4096;
+
+// Exit codes (sysexits): bad target, no ffmpeg, cannot create the files, failed while recording.
+constexpr int kExitUsage = 64;
+constexpr int kExitNoFfmpeg = 69;
+constexpr int kExitCannotCreate = 73;
+constexpr int kExitRecordingFailed = 74;
+
+struct RecordFormat {
+  const char* extension;
+  const char* muxer;
+  const char* picture_filter;  // before setsar
+  std::vector<std::string> video;
+  std::vector<std::string> sound;
+  std::vector<std::string> mux;
+};
+
+// .mp4 and .webm are for watching and sharing: H.264 or VP9 in 4:2:0 with the BT.709 colours, the sound at
+// 48 kHz. .mkv keeps everything exactly: lossless H.264 in RGB (every pixel as shown; faster and smaller than
+// FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed).
+const std::vector<RecordFormat>& Formats() {
+  static const std::vector<RecordFormat> formats = {
+      {".mp4", "mp4", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,",
+       {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-colorspace", "bt709", "-color_primaries",
+        "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+       {"-af", "aresample=48000", "-c:a", "aac", "-b:a", "192k"},
+       {"-movflags", "+faststart"}},
+      {".mkv", "matroska", "",
+       {"-c:v", "libx264rgb", "-preset", "superfast", "-qp", "0"},
+       {"-c:a", "flac"},
+       {}},
+      {".webm", "webm", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,",
+       {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v",
+        "0", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+       {"-af", "aresample=48000", "-c:a", "libopus", "-b:a", "160k"},
+       {}},
+  };
+  return formats;
+}
+
+const std::vector<std::string> kQuietFfmpeg = {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y"};
+
+// The video's time 0 is retrace 1, the first frame; the sound at video time t is the sound of virtual time
+// t + 1/70 s, so a frame and the mix of its moment lie at the same place in the file.
+uint64_t AudioFramesAtVideoFrame(uint32_t rate, uint64_t video_frame) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(rate) * video_frame / kRetracesPerSecond);
+}
+uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
+  const unsigned __int128 seventieths = static_cast<unsigned __int128>(clock_ns) * kRetracesPerSecond;
+  if (seventieths <= 1'000'000'000u) return 0;
+  return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
+}
+
+// The VGA blinks the text cursor with a period of 16 frames, 8 on and 8 off.
+bool CursorShown(uint64_t retrace) { return (retrace / 8) % 2 == 0; }
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class RecordHost final : public HostBase {
+ public:
+  RecordHost(const Options& options, std::vector<ScriptedKey> keys, const RecordFormat& format)
+      : HostBase(options, std::move(keys)),
+        format_(format),
+        picture_(size_t{kFrameWidth} * kFrameHeight),
+        pixels_(kScreenBytes),
+        samples_(2 * kMixChunkFrames) {
+    const std::filesystem::path target(options.record);
+    const std::string hidden = "." + target.filename().string() + ".partial-" + std::to_string(getpid());
+    target_ = options.record;
+    partial_ = (target.parent_path() / (hidden + format.extension)).string();
+    video_path_ = (target.parent_path() / (hidden + ".video" + format.extension)).string();
+    audio_path_ = (target.parent_path() / (hidden + ".s16")).string();
+  }
+
+  ~RecordHost() override { Discard(); }
+
+  // Creates the sound file and starts the video encoder. False with a message and an exit code.
+  bool Open(std::string* error, int* exit_code) {
+    audio_ = std::fopen(audio_path_.c_str(), "wbe");
+    if (!audio_) {
+      *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+      *exit_code = kExitCannotCreate;
+      return false;
+    }
+    std::vector<std::string> arguments = kQuietFfmpeg;
+    const std::string size = std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
+    for (const char* argument : {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size.c_str(), "-framerate",
+                                 "70", "-i", "pipe:0", "-an", "-vf"})
+      arguments.emplace_back(argument);
+    arguments.push_back(std::string(format_.picture_filter) + "setsar=5/6");
+    arguments.insert(arguments.end(), format_.video.begin(), format_.video.end());
+    arguments.insert(arguments.end(), {"-f", format_.muxer, video_path_});
+    if (!video_.Start(arguments, true, error)) {
+      *exit_code = kExitNoFfmpeg;
+      return false;
+    }
+    return true;
+  }
+
+  void Start() override {
+    HostBase::Start();
+    started_ = std::chrono::steady_clock::now();
+  }
+
+  // The player's mix is written at its own rate; the rate of the first module is the rate of the whole track.
+  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+    if (audio_rate_ == 0) audio_rate_ = mix_rate_hz;
+    if (mix_rate_hz != audio_rate_) {
+      std::fprintf(stderr, "skyward: the recording's sound runs at %u Hz; a module at %u Hz stays silent\n",
+                   audio_rate_, mix_rate_hz);
+      return false;
+    }
+    WriteAudioUntil(AudioFramesAtClock(audio_rate_, ClockNs));  // silence up to this moment
+    mixer_ = mixer;
+    return true;
+  }
+
+  void StopSound() override {
+    if (!mixer_) return;
+    WriteAudioUntil(AudioFramesAtClock(audio_rate_, ClockNs));  // the mix up to this moment
+    mixer_ = nullptr;
+  }
+
+  bool Finish(int exit_code, std::string* error) override {
+    std::string log_error;
+    const bool log_closed = HostBase::Finish(exit_code, &log_error);
+    // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
+    std::string problem = failure_;
+    if (exit_code >= 128 || !failure_.empty() || !Complete(&problem)) {
+      Discard();
+      std::error_code ignored;
+      const bool interrupted = exit_code >= 128 || StopSignal;
+      *error = (interrupted ? std::string("recording interrupted") : "recording failed: " + problem) + "; " +
+               target_ + (std::filesystem::exists(target_, ignored) ? " is left as it was" : " was not written");
+      return false;
+    }
+    const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const double show_s = static_cast<double>(frames_) / kRetracesPerSecond;
+    std::fprintf(stderr, "skyward: recorded %s: %llu frames, %.1f s of show in %.1f s (%.1fx real time)\n",
+                 target_.c_str(), static_cast<unsigned long long>(frames_), show_s, wall_s,
+                 wall_s > 0 ? show_s / wall_s : 0.0);
+    if (!log_closed) *error = log_error;
+    return log_closed;
+  }
+
+ protected:
+  void Present(uint64_t retrace) override {
+    last_retrace_ = retrace;
+    WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, retrace - 1));
+    WritePicture(retrace);
+    if (!failure_.empty()) EndProgram(kExitRecordingFailed);
+  }
+
+ private:
+  void Fail(const std::string& message) {
+    if (failure_.empty()) failure_ = message;
+  }
+
+  void WritePicture(uint64_t retrace) {
+    if (!failure_.empty()) return;
+    if (ShownView() == DisplayView::Text) {
+      RenderTextScreen(picture_.data(), CursorShown(retrace));
+    } else {
+      ComposeShownPixels(pixels_.data());
+      uint32_t colours[256];
+      for (int entry = 0; entry < 256; ++entry) colours[entry] = DacColour(static_cast<uint8_t>(entry));
+      for (int y = 0; y < kScreenHeight; ++y) {
+        uint32_t* row = &picture_[size_t{2} * y * kFrameWidth];
+        for (int x = 0; x < kScreenWidth; ++x) row[2 * x] = row[2 * x + 1] = colours[pixels_[y * kScreenWidth + x]];
+        std::copy(row, row + kFrameWidth, row + kFrameWidth);
+      }
+    }
+    std::string error;
+    if (!video_.Write(picture_.data(), picture_.size() * sizeof(uint32_t), &error)) Fail(error);
+    ++frames_;
+  }
+
+  // Writes the track up to total stereo frames: the mix while a module plays, silence otherwise. Before the
+  // track's rate is known (no module yet) nothing is written; the silence is written when it is.
+  void WriteAudioUntil(uint64_t total) {
+    while (audio_rate_ != 0 && audio_frames_ < total && failure_.empty()) {
+      const int count = static_cast<int>(std::min<uint64_t>(total - audio_frames_, kMixChunkFrames));
+      if (mixer_)
+        mixer_(samples_.data(), count);
+      else
+        std::fill_n(samples_.begin(), 2 * count, int16_t{0});
+      if (std::fwrite(samples_.data(), 2 * sizeof(int16_t), static_cast<size_t>(count), audio_) !=
+          static_cast<size_t>(count))
+        Fail("cannot write the sound to " + audio_path_ + ": " + std::strerror(errno));
+      audio_frames_ += static_cast<uint64_t>(count);
+    }
+  }
+
+  // The end: the hold frames, the rest of the track, the video encoder's end, the mux, the rename.
+  bool Complete(std::string* problem) {
+    LatchRetrace();
+    for (uint64_t i = 1; i <= kHoldFrames; ++i) WritePicture(last_retrace_ + i);
+    if (audio_rate_ == 0) audio_rate_ = kSilentRate;
+    WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frames_));
+    if (!failure_.empty()) {
+      *problem = failure_;
+      return false;
+    }
+    const int closed = std::fclose(audio_);
+    audio_ = nullptr;
+    if (closed != 0) {
+      *problem = "cannot write the sound to " + audio_path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!video_.Wait(problem)) return false;
+    if (StopSignal) return false;
+
+    std::vector<std::string> arguments = kQuietFfmpeg;
+    arguments.insert(arguments.end(), {"-i", video_path_, "-f", "s16le", "-ar", std::to_string(audio_rate_), "-ac",
+                                       "2", "-i", audio_path_, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
+    arguments.insert(arguments.end(), format_.sound.begin(), format_.sound.end());
+    arguments.insert(arguments.end(), format_.mux.begin(), format_.mux.end());
+    arguments.insert(arguments.end(), {"-f", format_.muxer, partial_});
+    FfmpegProcess mux;
+    if (!mux.Start(arguments, false, problem) || !mux.Wait(problem)) return false;
+    if (StopSignal) return false;
+    if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
+      *problem = "cannot rename " + partial_ + " to " + target_ + ": " + std::strerror(errno);
+      return false;
+    }
+    std::remove(video_path_.c_str());
+    std::remove(audio_path_.c_str());
+    return true;
+  }
+
+  // Ends the encoder and removes every file of this recording but a completed target.
+  void Discard() {
+    video_.Kill();
+    if (audio_) std::fclose(audio_);
+    audio_ = nullptr;
+    for (const std::string& path : {partial_, video_path_, audio_path_}) std::remove(path.c_str());
+  }
+
+  const RecordFormat& format_;
+  std::string target_, partial_, video_path_, audio_path_;
+  FfmpegProcess video_;
+  std::FILE* audio_ = nullptr;
+  uint32_t audio_rate_ = 0;     // 0 until the first module starts
+  uint64_t audio_frames_ = 0;   // stereo frames written
+  SoundMixer mixer_ = nullptr;  // while a module plays
+  uint64_t frames_ = 0;         // video frames written
+  uint64_t last_retrace_ = 0;
+  std::vector<uint32_t> picture_;
+  std::vector<uint8_t> pixels_;
+  std::vector<int16_t> samples_;
+  std::string failure_;  // the first write error; the show ends at the next retrace
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<ScriptedKey> keys,
+                                         std::string* error, int* exit_code) {
+  const std::string extension = Lowercase(std::filesystem::path(options.record).extension().string());
+  const auto& formats = Formats();
+  const auto format = std::find_if(formats.begin(), formats.end(),
+                                   [&](const RecordFormat& f) { return extension == f.extension; });
+  if (format == formats.end()) {
+    *error = "--record " + options.record + ": " +
+             (extension.empty() ? std::string("no extension") : "unknown extension " + extension) +
+             "; the extension chooses the format: .mp4, .mkv or .webm";
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
+  std::error_code ignored;
+  if (std::filesystem::is_directory(options.record, ignored)) {
+    *error = "--record " + options.record + " is a folder";
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
+  const bool default_keys = options.keys.empty();
+  if (default_keys) ParseKeyScript("y 6", &keys, error);
+
+  // A broken pipe is an error that the recorder reports, not the end of the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  auto host = std::make_unique<RecordHost>(options, std::move(keys), *format);
+  if (!host->Open(error, exit_code)) return nullptr;
+  if (default_keys) std::fprintf(stderr, "skyward: recording with music at the fastest speed (keys: y 6)\n");
+  return host;
 }

@@ -1,0 +1,34 @@
+// An ffmpeg child process for the recorder, started from an argument list with posix_spawnp (never through a
+// shell). It runs in its own process group, so a Ctrl+C at the terminal reaches only this program, which then
+// ends the child itself.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class FfmpegProcess {
+ public:
+  FfmpegProcess() = default;
+  FfmpegProcess(const FfmpegProcess&) = delete;
+  FfmpegProcess& operator=(const FfmpegProcess&) = delete;
+  // A child that still runs is killed and reaped.
+  ~FfmpegProcess();
+
+  // Starts "ffmpeg" from PATH with these arguments. With fed_input its standard input is a pipe that Write
+  // fills; otherwise it reads /dev/null. False with a message.
+  bool Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error);
+  // Writes all bytes into the child's input. False with a message when the child has ended (the pipe broke).
+  bool Write(const void* bytes, size_t count, std::string* error);
+  // Closes the input and waits for the child to end. False with a message when it failed, or when a stop signal
+  // came while waiting (the child is killed then).
+  bool Wait(std::string* error);
+  // Kills and reaps the child, if one runs.
+  void Kill();
+
+ private:
+  void CloseInput();
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
