@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The checked build: AddressSanitizer (with its leak check) and UndefinedBehaviorSanitizer on every target, where
+# any finding ends the program with an error; every test runs under them, then the whole show headless with
+# music on and off. Last, valgrind's memcheck runs the whole show of the normal build: no error, no lost block.
+# Usage: scripts/sanitize.sh [SANITIZER_BUILD_DIR [NORMAL_BUILD_DIR]]   (defaults: build-asan and build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+asan_dir=${1:-build-asan}
+plain_dir=${2:-build}
+jobs=$(nproc)
+
+if ! command -v valgrind >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: valgrind"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq valgrind
+fi
+
+cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSKYWARD_SANITIZE=address,undefined,float-cast-overflow
+cmake --build "$asan_dir" -j "$jobs"
+
+# The programs that the tests start inherit these.
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+
+for keys in "y 5" n; do
+  echo "Sanitized whole show, keys \"$keys\""
+  "$asan_dir/src/skyward" --headless --machine unlimited --keys "$keys" >/dev/null
+done
+
+[ -f "$plain_dir/CMakeCache.txt" ] || cmake -S . -B "$plain_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$plain_dir" -j "$jobs" --target skyward skyward_data
+for keys in "y 5" n; do
+  echo "valgrind memcheck of the whole show, keys \"$keys\""
+  valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --show-leak-kinds=definite,indirect "$plain_dir/src/skyward" --headless --machine unlimited --keys "$keys" \
+    >/dev/null
+done
+echo "Sanitizers and memcheck: no finding"
