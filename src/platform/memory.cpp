@@ -7,7 +7,16 @@
 namespace {
 
 uint32_t free_paragraphs = kDefaultFreeMemoryKb * 1024 / kParagraphBytes;
-std::unordered_map<void*, uint32_t> reserved;  // block -> paragraphs
+
+// The blocks held now, each with its paragraphs. DOS took a program's memory back when the program ended, so
+// the blocks still held at the end (a run that stopped inside an effect, where nothing releases them) go with
+// the program.
+struct ReservedBlocks {
+  std::unordered_map<void*, uint32_t> blocks;
+  ~ReservedBlocks() {
+    for (const auto& [block, paragraphs] : blocks) std::free(block);
+  }
+} reserved;
 
 }  // namespace
 
@@ -19,15 +28,15 @@ void* ReserveParagraphs(uint32_t paragraphs) {
   if (paragraphs == 0 || paragraphs > free_paragraphs) return nullptr;
   void* block = std::calloc(paragraphs, kParagraphBytes);
   if (!block) return nullptr;
-  reserved.emplace(block, paragraphs);
+  reserved.blocks.emplace(block, paragraphs);
   free_paragraphs -= paragraphs;
   return block;
 }
 
 void ReleaseParagraphs(void* block) {
-  auto found = reserved.find(block);
-  if (found == reserved.end()) return;
+  auto found = reserved.blocks.find(block);
+  if (found == reserved.blocks.end()) return;
   free_paragraphs += found->second;
-  reserved.erase(found);
+  reserved.blocks.erase(found);
   std::free(block);
 }
