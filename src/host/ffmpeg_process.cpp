@@ -128,7 +128,7 @@ bool FfmpegProcess::Wait(std::string* error) {
 void FfmpegProcess::Kill() {
   CloseInput();
   if (pid_ < 0) return;
-  kill(pid_, SIGKILL);
+  kill(-pid_, SIGKILL);  // the child's whole process group
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;

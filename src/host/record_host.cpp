@@ -104,8 +104,9 @@ std::string Lowercase(std::string text) {
 
 class RecordHost final : public HostBase {
  public:
-  RecordHost(const Options& options, std::vector<ScriptedKey> keys, const RecordFormat& format)
+  RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, const RecordFormat& format)
       : HostBase(options, std::move(keys)),
+        default_keys_(default_keys),
         format_(format),
         picture_(size_t{kFrameWidth} * kFrameHeight),
         pixels_(kScreenBytes),
@@ -131,7 +132,7 @@ class RecordHost final : public HostBase {
     std::vector<std::string> arguments = kQuietFfmpeg;
     const std::string size = std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
     for (const char* argument : {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size.c_str(), "-framerate",
-                                 "70", "-i", "pipe:0", "-an", "-vf"})
+                                 "70", "-i", "pipe:0", "-vf"})
       arguments.emplace_back(argument);
     arguments.push_back(std::string(format_.picture_filter) + "setsar=5/6");
     arguments.insert(arguments.end(), format_.video.begin(), format_.video.end());
@@ -144,6 +145,7 @@ class RecordHost final : public HostBase {
   }
 
   void Start() override {
+    if (default_keys_) std::fprintf(stderr, "skyward: recording with music at the fastest speed (keys: y 6)\n");
     HostBase::Start();
     started_ = std::chrono::steady_clock::now();
   }
@@ -282,6 +284,7 @@ class RecordHost final : public HostBase {
     for (const std::string& path : {partial_, video_path_, audio_path_}) std::remove(path.c_str());
   }
 
+  const bool default_keys_;  // no --keys: the start screen is answered "y" and "6"
   const RecordFormat& format_;
   std::string target_, partial_, video_path_, audio_path_;
   FfmpegProcess video_;
@@ -324,8 +327,7 @@ std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<Scr
 
   // A broken pipe is an error that the recorder reports, not the end of the program.
   std::signal(SIGPIPE, SIG_IGN);
-  auto host = std::make_unique<RecordHost>(options, std::move(keys), *format);
+  auto host = std::make_unique<RecordHost>(options, std::move(keys), default_keys, *format);
   if (!host->Open(error, exit_code)) return nullptr;
-  if (default_keys) std::fprintf(stderr, "skyward: recording with music at the fastest speed (keys: y 6)\n");
   return host;
 }
