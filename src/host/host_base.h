@@ -27,6 +27,10 @@ class HostBase : public Host {
   // could not be completed.
   virtual bool Finish(int exit_code, std::string* error);
 
+  // How many retraces the monitor goes on showing after the program has ended (a recording holds the last
+  // picture; a window closes at once).
+  virtual uint64_t RetracesAfterEnd() const { return 0; }
+
   void OnRetrace(uint64_t retrace) final;
   bool KeysCanArrive() override;
   bool StartSound(uint32_t, SoundMixer) override { return false; }

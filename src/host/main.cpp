@@ -9,6 +9,7 @@
 #include "host/record_host.h"
 #include "host/window_host.h"
 #include "music/music.h"
+#include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/files.h"
@@ -57,10 +58,21 @@ int main(int argc, char** argv) {
   // Music never outlives the program, whichever way it ends.
   MusicStop();
   ConsoleFlushRow();
+  // The last picture stays on the monitor after the end, unless the run was interrupted.
+  if (exit_code < 128) {
+    try {
+      for (uint64_t i = 0; i < host->RetracesAfterEnd(); ++i) IdleToNextRetrace();
+    } catch (const ProgramEnd& end) {
+      exit_code = end.exit_code;
+    }
+  }
   SetHost(nullptr);
   if (!host->Finish(exit_code, &error)) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    if (exit_code == 0) exit_code = 1;
+    if (StopSignal)
+      exit_code = 128 + StopSignal;
+    else if (exit_code == 0)
+      exit_code = 1;
   }
   return exit_code;
 }

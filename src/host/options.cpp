@@ -21,7 +21,7 @@ std::string UsageText() {
          "  --frame-log FILE      one line per retrace: frame ms view screen dac step\n"
          "  --dump-frames LIST    PNG of each listed retrace (numbers and ranges a-b, comma separated)\n"
          "  --dump-dir DIR        where --dump-frames writes\n"
-         "  --record FILE         write the show as a video (.mp4, .mkv) with its music, without a window\n"
+         "  --record FILE         write the show as a video (.mp4, .mkv, .webm) with its music, without a window\n"
          "  --fullscreen          start in full screen\n"
          "  --window WxH          first window size\n"
          "  --integer-scale       show the picture in whole-pixel steps only\n"

@@ -37,8 +37,8 @@ static_assert(kFrameWidth == 2 * kScreenWidth && kFrameHeight == 2 * kScreenHeig
 static_assert(std::endian::native == std::endian::little, "frames go to ffmpeg as bgr0 bytes");
 
 // After the program has ended its last picture stays on the monitor (the end screen, a message): the recording
-// holds it for two seconds.
-constexpr uint64_t kHoldFrames = 2 * kRetracesPerSecond;
+// shows it for two more seconds of retraces.
+constexpr uint64_t kHoldRetraces = 2 * kRetracesPerSecond;
 // The rate of the silent sound track of a recording without music.
 constexpr uint32_t kSilentRate = 16000;
 constexpr int kMixChunkFrames = 4096;
@@ -192,8 +192,9 @@ class RecordHost final : public HostBase {
   }
 
  protected:
+  uint64_t RetracesAfterEnd() const override { return kHoldRetraces; }
+
   void Present(uint64_t retrace) override {
-    last_retrace_ = retrace;
     WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, retrace - 1));
     WritePicture(retrace);
     if (!failure_.empty()) EndProgram(kExitRecordingFailed);
@@ -239,10 +240,8 @@ class RecordHost final : public HostBase {
     }
   }
 
-  // The end: the hold frames, the rest of the track, the video encoder's end, the mux, the rename.
+  // The end: the rest of the track, the video encoder's end, the mux, the rename.
   bool Complete(std::string* problem) {
-    LatchRetrace();
-    for (uint64_t i = 1; i <= kHoldFrames; ++i) WritePicture(last_retrace_ + i);
     if (audio_rate_ == 0) audio_rate_ = kSilentRate;
     WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frames_));
     if (!failure_.empty()) {
@@ -293,7 +292,6 @@ class RecordHost final : public HostBase {
   uint64_t audio_frames_ = 0;   // stereo frames written
   SoundMixer mixer_ = nullptr;  // while a module plays
   uint64_t frames_ = 0;         // video frames written
-  uint64_t last_retrace_ = 0;
   std::vector<uint32_t> picture_;
   std::vector<uint8_t> pixels_;
   std::vector<int16_t> samples_;

@@ -27,19 +27,19 @@ probe() {  # file, stream (v:0 or a:0), entries
     tr '\n' ' ' | sed 's/ $//'
 }
 short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --data "$data")
-hold_frames=140  # the last picture stays two seconds after the program has ended
 
-# .mp4: 70 frames a second at 4:3, one frame per retrace of the frame log and the held last picture, the music.
+# .mp4: 70 frames a second at 4:3, one frame per retrace of the frame log (which goes on for the two seconds that
+# the last picture stays after the program has ended), the music.
 "$skyward" --record show.mp4 "${short_show[@]}" --frame-log mp4.log >/dev/null 2>mp4.err ||
   fail "mp4 run: exit code $? ($(cat mp4.err))"
 retraces=$(grep -c '^[0-9]' mp4.log)
-expect_equal "mp4 video" "h264 5:6 4:3 yuv420p 70/1 $((retraces + hold_frames))" \
+expect_equal "mp4 video" "h264 5:6 4:3 yuv420p 70/1 $retraces" \
   "$(probe show.mp4 v:0 codec_name,sample_aspect_ratio,display_aspect_ratio,pix_fmt,r_frame_rate,nb_read_packets |
     awk '{print $1, $2, $3, $4, $5, $6}')"
 expect_equal "mp4 audio" "aac 48000 2" "$(probe show.mp4 a:0 codec_name,sample_rate,channels)"
 loudest=$(ffmpeg -nostdin -i show.mp4 -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 awk -v db="$loudest" 'BEGIN { exit !(db > -30) }' || fail "mp4 audio: the music is missing (loudest $loudest dB)"
-grep -q "recorded show.mp4: $((retraces + hold_frames)) frames" mp4.err || fail "mp4: no summary line: $(cat mp4.err)"
+grep -q "recorded show.mp4: $retraces frames" mp4.err || fail "mp4: no summary line: $(cat mp4.err)"
 no_partial_files mp4
 
 # .mkv is lossless: the frames equal the frame dumps of the same run doubled, and the track has exactly the
@@ -49,7 +49,7 @@ no_partial_files mp4
 # of a palette picture that it scales directly.)
 "$skyward" --record show.mkv "${short_show[@]}" --frame-log mkv.log --dump-frames 60,400 --dump-dir . \
   >/dev/null 2>mkv.err || fail "mkv run: exit code $? ($(cat mkv.err))"
-frames=$(($(grep -c '^[0-9]' mkv.log) + hold_frames))
+frames=$(grep -c '^[0-9]' mkv.log)
 expect_equal "mkv video" "h264 70/1 $frames" "$(probe show.mkv v:0 codec_name,r_frame_rate,nb_read_packets)"
 expect_equal "mkv audio" "flac 16000" "$(probe show.mkv a:0 codec_name,sample_rate)"
 stereo_frames=$((16000 * frames / 70))
