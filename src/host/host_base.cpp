@@ -1,5 +1,11 @@
 #include "host/host_base.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "display/vga.h"
 #include "host/frame_dump.h"
 #include "platform/keyboard.h"
@@ -30,6 +36,19 @@ bool HostBase::OpenOutputs(std::string* error) {
     if (!frame_log_->Open(options_.frame_log, error)) return false;
   }
   if (!options_.dump_frames.empty()) {
+    // A folder that cannot take the dumps is a bad option value, found before the show starts.
+    struct stat folder {};
+    const char* reason = nullptr;
+    if (::stat(options_.dump_dir.c_str(), &folder) != 0)
+      reason = std::strerror(errno);
+    else if (!S_ISDIR(folder.st_mode))
+      reason = std::strerror(ENOTDIR);
+    else if (::access(options_.dump_dir.c_str(), W_OK | X_OK) != 0)
+      reason = std::strerror(errno);
+    if (reason) {
+      *error = "--dump-dir " + options_.dump_dir + ": " + reason;
+      return false;
+    }
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     ParseFrameList(options_.dump_frames, &ranges);
     dumper_ = std::make_unique<FrameDumper>(std::move(ranges), options_.dump_dir);
