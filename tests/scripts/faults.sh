@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Faults a user can meet, on the whole program. Arguments: the skyward binary and the data folder.
-# In the sanitizer build (scripts/sanitize.sh) the same runs also fail on any memory error or leak at the end.
+# Faults a user can meet, on the whole program: broken data files and modules in a data folder, no display, and
+# SIGINT or SIGTERM while the show runs, headless and in the window (under Xvfb). Arguments: the skyward binary
+# and the data folder. In the sanitizer build (scripts/sanitize.sh) every run also fails on a memory error or on
+# memory not given back at the end, whichever way the program ended.
 set -euo pipefail
 skyward=$1
 data=$2
@@ -13,18 +15,142 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-expect_exit() {  # what, expected code, command...
-  local what=$1 want=$2 got=0
-  shift 2
-  "$@" >"$work/out" 2>"$work/err" || got=$?
-  [[ "$got" == "$want" ]] || fail "$what: exit code $got, expected $want ($(tail -3 "$work/err"))"
+run() {  # command...: runs it with its output in out and err, the exit code in $code
+  code=0
+  "$@" >out 2>err || code=$?
+}
+expect_exit() {  # what, expected code
+  [[ "$code" == "$2" ]] || fail "$1: exit code $code, expected $2 ($(tail -3 err | tr '\n' ' '))"
+}
+last_line() { grep -v '^$' out | tail -1; }
+end_screen="Our next Demo will be released s00n, watch out 4 it!"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Under the sanitizers the leak check at the end takes time of its own, so the 100 ms are checked on the normal
+# build only.
+sanitized=$(ldd "$skyward" | grep -c 'libasan\|libubsan' || true)
+
+# Every line of a frame log is whole: the header, then "frame ms view screen dac step", and a line end last.
+check_frame_log() {  # what, file
+  [[ -s "$2" ]] || { fail "$1: no frame log"; return; }
+  [[ "$(tail -c 1 "$2" | od -An -c | tr -d ' ')" == '\n' ]] || fail "$1: the frame log ends inside a line"
+  local bad
+  bad=$(tail -n +2 "$2" | grep -cvE '^[0-9]+ [0-9]+\.[0-9]{3} (text|chained|unchained) [0-9a-f]{8} [0-9a-f]{8} [A-Za-z0-9]+$' || true)
+  [[ "$bad" == 0 ]] || fail "$1: $bad broken lines in the frame log"
+}
+# Every dump is a whole PNG: it ends with the IEND chunk.
+check_dumps() {  # what, folder
+  local png
+  for png in "$2"/frame-*.png; do
+    [[ -e "$png" ]] || continue
+    [[ "$(tail -c 8 "$png" | od -An -tx1 | tr -d ' \n')" == 49454e44ae426082 ]] || fail "$1: $png is cut short"
+  done
 }
 
 # Out of memory inside the end animation: two of its three blocks are held when the third request fails. The
 # program ends through the out-of-memory stop with exit code 0, and gives every block back on the way out.
-expect_exit "out of memory in the end animation" 0 \
-  "$skyward" --headless --machine unlimited --keys n --memory 120 --data "$data"
+run "$skyward" --headless --machine unlimited --keys n --memory 120 --data "$data"
+expect_exit "out of memory in the end animation" 0
 grep -q "^Hey guy! Not enuff free memory 2 run diz Demo...$" out || fail "out of memory: no message"
+
+# Broken files in the data folder, the show with music: the run-time error where the open or the read fails,
+# with the error number as exit code and nothing after the message; a file that is only short is no error, and
+# a module the player cannot play leaves the show silent.
+data_case() {  # what, expected exit code, expected last line, command that breaks the copy in ./data...
+  local what=$1 want=$2 line=$3
+  shift 3
+  rm -rf data
+  mkdir data
+  cp "$data"/skyward.00? data/
+  "$@"
+  run "$skyward" --headless --machine unlimited --keys "y 5" --data data
+  expect_exit "$what" "$want"
+  [[ "$(last_line)" == "$line" ]] || fail "$what: last line \"$(last_line)\", expected \"$line\""
+}
+data_case "skyward.002 missing" 2 "Runtime error 2 at open of skyward.002." rm data/skyward.002
+data_case "skyward.001 missing" 2 "Runtime error 2 at open of skyward.001." rm data/skyward.001
+data_case "skyward.002 a folder" 21 "Runtime error 21 at read of skyward.002 record 1264." \
+  eval 'rm data/skyward.002 && mkdir data/skyward.002'
+data_case "skyward.001 a folder" 21 "Runtime error 21 at read of skyward.001 record 522." \
+  eval 'rm data/skyward.001 && mkdir data/skyward.001'
+data_case "skyward.002 empty" 0 "$end_screen" truncate -s 0 data/skyward.002
+data_case "skyward.001 empty" 0 "$end_screen" truncate -s 0 data/skyward.001
+data_case "skyward.002 of exactly the 5,977 records read" 0 "$end_screen" truncate -s $((5977 * 128)) data/skyward.002
+data_case "skyward.002 a byte short of them" 0 "$end_screen" truncate -s $((5977 * 128 - 1)) data/skyward.002
+data_case "skyward.001 a byte short of its 1,561 records" 0 "$end_screen" truncate -s $((1561 * 128 - 1)) data/skyward.001
+data_case "skyward.003 missing, skyward.004 cut after its header" 0 "$end_screen" \
+  eval 'rm data/skyward.003 && truncate -s 1084 data/skyward.004'
+data_case "both modules text" 0 "$end_screen" eval 'echo "no module" >data/skyward.003 && cp data/skyward.003 data/skyward.004'
+if [[ $(id -u) != 0 ]]; then  # root reads a file without read permission
+  data_case "skyward.002 unreadable" 13 "Runtime error 13 at open of skyward.002." chmod 000 data/skyward.002
+  chmod 644 data/skyward.002
+fi
+
+# No display: the window host says so and ends with 64.
+run env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$skyward" --keys n --data "$data"
+expect_exit "no display" 64
+[[ "$(tail -1 err)" == "skyward: no display could be opened (is DISPLAY set?); use --headless to run without a window" ]] ||
+  fail "no display: message \"$(cat err)\""
+[[ ! -s out ]] || fail "no display: the show ran"
+
+# A stop signal while the program runs: it ends within 100 ms with 128 + the signal number, and every file it
+# wrote is whole. signal_case runs the program in the background, sends the signal after the delay, and leaves
+# the frame log in log and the dumps in dumps/.
+signal_case() {  # what, signal (INT or TERM), delay in seconds, skyward arguments...
+  local what=$1 signal=$2 delay=$3 pid sent took want
+  shift 3
+  rm -rf dumps log
+  mkdir dumps
+  "$skyward" "$@" --data "$data" --frame-log log >out 2>err &
+  pid=$!
+  sleep "$delay"
+  sent=$(now_ms)
+  kill -"$signal" "$pid"
+  code=0
+  wait "$pid" || code=$?
+  took=$(($(now_ms) - sent))
+  want=$([[ $signal == INT ]] && echo 130 || echo 143)
+  expect_exit "$what" "$want"
+  ((took <= 100 || sanitized > 0)) || fail "$what: the program took $took ms to end after SIG$signal"
+  check_frame_log "$what" log
+  check_dumps "$what" dumps
+  echo "SIG$signal in $(tail -1 log | cut -d' ' -f6) ($what): exit code $code after $took ms"
+}
+# Headless: waiting at the start screen for a key that comes much later, and in the middle of the show on a
+# slow machine with a dump of every frame.
+signal_case "headless start screen" INT 0.3 --headless --keys "@100000000 n"
+signal_case "headless show with dumps" TERM 0.4 --headless --machine 386sx --keys n \
+  --dump-frames 1-1000000 --dump-dir dumps
+
+# In the window, in real time, at moments inside the fade of the start screen (0 to 1.8 s of the show), the intro
+# picture (1.8 to 9.7 s), its fade (9.7 to 11.5 s) and the dot curve (11.5 to 20 s). The display is an Xvfb
+# server of this script's own.
+display=""
+if command -v Xvfb >/dev/null; then
+  for n in $(seq 90 130); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+    for _ in $(seq 50); do
+      [[ -e /tmp/.X11-unix/X$n ]] && break
+      sleep 0.1
+    done
+    if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+      display=:$n
+      break
+    fi
+  done
+fi
+if [[ -n "$display" ]]; then
+  export DISPLAY=$display
+  signal_case "window, start screen" TERM 1 --keys ""
+  signal_case "window, 1 s" INT 1 --keys n
+  signal_case "window, 5 s" TERM 5 --keys n
+  signal_case "window, 10.5 s" INT 10.5 --keys n
+  signal_case "window, 15 s" TERM 15 --keys n
+else
+  echo "no Xvfb: the window cases are left out"
+fi
 
 if ((failures > 0)); then
   echo "$failures fault check(s) failed" >&2
