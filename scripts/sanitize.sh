@@ -21,8 +21,12 @@ cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKYWARD_SANITIZE=address,undefined,float-cast-overflow
 cmake --build "$asan_dir" -j "$jobs"
 
-# The programs that the tests start inherit these.
+# The programs that the tests start inherit these. The leak check leaves out what the system's D-Bus library
+# keeps when SDL opens the window (it is not ours to give back).
+suppressions=$(cd "$asan_dir" && pwd)/lsan.supp
+printf 'leak:libdbus-1.so\n' >"$suppressions"
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
 
