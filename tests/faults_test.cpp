@@ -107,7 +107,6 @@ TEST(BadOptions, ADumpFolderThatCannotTakeTheDumpsStopsTheProgramBeforeTheShow) 
   std::filesystem::remove_all(dir);
 }
 
-
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -180,7 +179,7 @@ void CheckFileFaults(const std::vector<FileFault>& faults) {
         std::string location = std::string(fault.request) + " of " + file;
         if (std::string(fault.request) == "read")
           location += " record " + std::to_string(paths ? 522 : reader.first_record);
-        // Written in the graphics mode the effect had set, at the top left; nothing of the effect was shown.
+        // Written at the top left of the text screen while the graphics mode that the effect had set stays on.
         EXPECT_EQ(TextRow(0), "Runtime error " + std::to_string(fault.error_number) + " at " + location + ".");
         EXPECT_NE(ShownView(), DisplayView::Text);
       }
