@@ -1,9 +1,437 @@
-// Placeholder until the SDL window host lands.
+// The SDL window host: the picture of every retrace in a window, in step with real time, the keys typed into the
+// window in the keyboard buffer, and the music on the audio device.
+//
+// Real time: retrace r is shown when the monotonic clock reaches origin + r / 70 s. The origin is the moment the
+// show starts, moved on by every pause (and by the time the audio device takes to open or close, during which the
+// show waits, as a DOS player's set-up did), so the pace is held against absolute times and never drifts. A show
+// that falls behind (a slow or busy machine) leaves out presentations, at most kMostSkipped in a row; when it is
+// more than kGiveUpNs behind (the process was stopped), the lost time is given up.
+//
+// Drawing: SDL's window surface (the plain framebuffer, with SDL_HINT_FRAMEBUFFER_ACCELERATION "0", which costs
+// a fraction of the GL path with software GL), scaled by SharpScaler. A picture that did not change is not drawn
+// again; of one that did, only the window rows of the changed source rows are drawn and sent. The software path
+// has no vertical sync: the picture is drawn before its time and sent at its time.
 #include "host/window_host.h"
 
-std::unique_ptr<HostBase> MakeWindowHost(const Options&, std::vector<ScriptedKey>, std::string* error,
-                                         int* exit_code) {
-  *error = "no window host in this build yet; use --headless";
+#include <SDL.h>
+#include <time.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "display/vga.h"
+#include "host/frame.h"
+#include "host/screenshot.h"
+#include "host/sdl_keys.h"
+#include "host/sdl_scaler.h"
+#include "host/sdl_sound.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+
+namespace {
+
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
+constexpr int kMinimumWidth = 64;
+constexpr int kMinimumHeight = 40;
+constexpr int64_t kFrameNs = 1'000'000'000 / kRetracesPerSecond;
+constexpr int kMostSkipped = 6;                 // a late show still shows every seventh retrace
+constexpr int64_t kGiveUpNs = 250'000'000;
+constexpr int kCursorBlinkFrames = 16;          // the text cursor: 16 frames on, 16 off, as the VGA blinks it
+constexpr const char* kTitle = "Skyward";
+constexpr const char* kNoDisplay =
+    "no display could be opened (is DISPLAY set?); use --headless to run without a window";
+
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Sleeps until the monotonic clock reaches due_ns; a stop signal cuts the sleep short.
+void SleepUntil(int64_t due_ns) {
+  const timespec due{static_cast<time_t>(due_ns / 1'000'000'000), static_cast<long>(due_ns % 1'000'000'000)};
+  while (!StopSignal && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+  }
+}
+
+class WindowHost final : public HostBase {
+ public:
+  WindowHost(const Options& options, std::vector<ScriptedKey> keys, SDL_Window* window)
+      : HostBase(options, std::move(keys)), window_(window) {
+    if (options.window_width) {
+      windowed_width_ = options.window_width;
+      windowed_height_ = options.window_height;
+    }
+    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+  }
+
+  ~WindowHost() override {
+    sound_.Stop();
+    if (canvas_ != window_surface_) SDL_FreeSurface(canvas_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  void Start() override {
+    HostBase::Start();
+    origin_ns_ = MonotonicNs();
+  }
+
+  // The user can always type.
+  bool KeysCanArrive() override { return true; }
+
+  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+    const int64_t start = MonotonicNs();
+    const bool started = sound_.Start(mix_rate_hz, mixer);
+    origin_ns_ += MonotonicNs() - start;
+    return started;
+  }
+
+  void StopSound() override {
+    const int64_t start = MonotonicNs();
+    sound_.Stop();
+    origin_ns_ += MonotonicNs() - start;
+  }
+
+ protected:
+  void Present(uint64_t retrace) override {
+    const uint64_t show_ns = RetraceTimeNs(retrace);
+    shown_retrace_ = retrace;
+    PumpEvents(show_ns);
+    if (paused_) WaitWhilePaused(show_ns);
+    while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
+
+    int64_t due_ns = origin_ns_ + static_cast<int64_t>(show_ns);
+    const int64_t now_ns = MonotonicNs();
+    if (now_ns - due_ns > kGiveUpNs) {
+      origin_ns_ += now_ns - due_ns;
+      due_ns = now_ns;
+    }
+    bool send = false;
+    if (now_ns - due_ns <= kFrameNs || skipped_ >= kMostSkipped) {
+      send = DrawPicture();
+      skipped_ = 0;
+    } else {
+      ++skipped_;
+    }
+    SleepUntil(due_ns);
+    if (StopSignal) EndProgram(128 + StopSignal);
+    if (send) SendPicture();
+  }
+
+ private:
+  void PumpEvents(uint64_t show_ns) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event, show_ns);
+  }
+
+  void HandleEvent(const SDL_Event& event, uint64_t show_ns) {
+    switch (event.type) {
+      case SDL_QUIT:
+        EndProgram(0);
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            EndProgram(0);
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            surface_stale_ = true;
+            full_redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+            full_redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            keys_.ReleaseAll();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT: {
+        const KeyTranslator::Result result = keys_.OnEvent(event, show_ns);
+        RunHostKey(result.host_key);
+        // A paused machine takes no keys.
+        if (!paused_)
+          for (const PcKeyPress& press : result.presses) PushKey(press.character, press.scan);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void RunHostKey(HostKey key) {
+    switch (key) {
+      case HostKey::None:
+        break;
+      case HostKey::FullScreen:
+        ToggleFullScreen();
+        break;
+      case HostKey::Pause:
+        paused_ = !paused_;
+        break;
+      case HostKey::Screenshot: {
+        std::string name, error;
+        if (SaveScreenshot("", &name, &error))
+          std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
+        else
+          std::fprintf(stderr, "skyward: %s\n", error.c_str());
+        break;
+      }
+      case HostKey::Mute:
+        sound_.SetMuted(!sound_.Muted());
+        UpdateTitle();
+        break;
+    }
+  }
+
+  void ToggleFullScreen() {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+      SDL_SetWindowFullscreen(window_, 0);
+      // A bare X server may leave the window at the screen's size.
+      SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+      SDL_ShowCursor(SDL_ENABLE);
+    } else {
+      SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_ShowCursor(SDL_DISABLE);
+    }
+    surface_stale_ = true;
+    full_redraw_ = true;
+  }
+
+  // Pause: the virtual clock and the music stand still; the window still answers (resizing, full screen,
+  // screenshot, closing) until Pause is pressed again.
+  void WaitWhilePaused(uint64_t show_ns) {
+    const int64_t start = MonotonicNs();
+    sound_.Pause(true);
+    keys_.ReleaseAll();
+    UpdateTitle();
+    while (paused_) {
+      if (StopSignal) EndProgram(128 + StopSignal);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 100)) {
+        HandleEvent(event, show_ns);
+        PumpEvents(show_ns);
+      }
+      if (full_redraw_ && DrawPicture()) SendPicture();
+    }
+    keys_.ReleaseAll();
+    origin_ns_ += MonotonicNs() - start;
+    sound_.Pause(false);
+    UpdateTitle();
+  }
+
+  void UpdateTitle() {
+    std::string title = kTitle;
+    if (paused_) title += " (paused)";
+    if (sound_.Muted()) title += " (muted)";
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  // The surface to draw on: the window's own when it holds 32-bit XRGB pixels, else one of ours that is copied
+  // (and converted) into it.
+  bool EnsureCanvas() {
+    if (!surface_stale_ && window_surface_) return true;
+    if (canvas_ != window_surface_) SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+    window_surface_ = SDL_GetWindowSurface(window_);
+    if (!window_surface_) return false;
+    const uint32_t format = window_surface_->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)
+      canvas_ = window_surface_;
+    else
+      canvas_ = SDL_CreateRGBSurfaceWithFormat(0, window_surface_->w, window_surface_->h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!canvas_) return false;
+    surface_stale_ = false;
+    full_redraw_ = true;
+    return true;
+  }
+
+  // Draws the picture of this moment onto the canvas when it differs from the last one drawn; true when there
+  // is something to send.
+  bool DrawPicture() {
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    if (!EnsureCanvas()) return false;
+    const bool text = ShownView() == DisplayView::Text;
+    const int width = text ? kTextPixelWidth : kScreenWidth;
+    const int height = text ? kTextPixelHeight : kScreenHeight;
+    if (full_redraw_ || width != source_width_ || canvas_->w != layout_width_ || canvas_->h != layout_height_) {
+      source_width_ = width;
+      layout_width_ = canvas_->w;
+      layout_height_ = canvas_->h;
+      scaler_.Configure(width, height, canvas_->w, canvas_->h, options().integer_scale);
+      source_.assign(static_cast<size_t>(width) * height, 0);
+      full_redraw_ = true;
+    }
+    changed_.assign(static_cast<size_t>(height), SharpScaler::Span{});
+    if (!(text ? TakeTextScreen() : TakeGraphicsPicture())) return false;
+
+    if (SDL_MUSTLOCK(canvas_)) SDL_LockSurface(canvas_);
+    if (full_redraw_) SDL_FillRect(canvas_, nullptr, 0);
+    const PictureRect written = scaler_.Scale(source_.data(), changed_, static_cast<uint32_t*>(canvas_->pixels),
+                                              canvas_->pitch / 4);
+    if (SDL_MUSTLOCK(canvas_)) SDL_UnlockSurface(canvas_);
+    send_all_ = full_redraw_;
+    full_redraw_ = false;
+    band_ = {written.x, written.y, written.width, written.height};
+    return send_all_ || written.width > 0;
+  }
+
+  // Puts a freshly made source row in place and notes the columns that differ (all of them on a full redraw).
+  void UpdateRow(int row, const uint32_t* fresh) {
+    uint32_t* kept = &source_[static_cast<size_t>(row) * source_width_];
+    int begin = 0, end = source_width_;
+    if (!full_redraw_) {
+      while (begin < end && kept[begin] == fresh[begin]) ++begin;
+      while (end > begin && kept[end - 1] == fresh[end - 1]) --end;
+    }
+    std::copy(fresh + begin, fresh + end, kept + begin);
+    changed_[row] = {begin, end};
+  }
+
+  // The text screen with the cursor of this retrace; false when nothing changed since the last one drawn.
+  bool TakeTextScreen() {
+    const bool cursor_on = (shown_retrace_ / kCursorBlinkFrames) % 2 == 0;
+    const bool same = std::memcmp(last_text_, TextScreen, sizeof last_text_) == 0 && Dac.entries == last_dac_ &&
+                      cursor_on == last_cursor_on_ && Cursor.row == last_cursor_.row &&
+                      Cursor.column == last_cursor_.column;
+    if (same && !full_redraw_) return false;
+    std::memcpy(last_text_, TextScreen, sizeof last_text_);
+    last_dac_ = Dac.entries;
+    last_cursor_on_ = cursor_on;
+    last_cursor_ = Cursor;
+    last_graphics_ = false;
+    rendered_text_.resize(source_.size());
+    RenderTextScreen(rendered_text_.data(), cursor_on);
+    for (int row = 0; row < kTextPixelHeight; ++row)
+      UpdateRow(row, &rendered_text_[static_cast<size_t>(row) * kTextPixelWidth]);
+    return true;
+  }
+
+  // The 320 x 200 picture through the DAC; false when neither the indices nor the DAC changed.
+  bool TakeGraphicsPicture() {
+    ComposeShownPixels(indices_.data());
+    const bool dac_changed = Dac.entries != last_dac_ || !last_graphics_;
+    if (!dac_changed && indices_ == last_indices_ && !full_redraw_) return false;
+    if (dac_changed || full_redraw_)
+      for (int entry = 0; entry < 256; ++entry) colours_[entry] = DacColour(static_cast<uint8_t>(entry));
+    for (int row = 0; row < kScreenHeight; ++row) {
+      const uint8_t* now = &indices_[static_cast<size_t>(row) * kScreenWidth];
+      const uint8_t* before = &last_indices_[static_cast<size_t>(row) * kScreenWidth];
+      uint32_t* kept = &source_[static_cast<size_t>(row) * kScreenWidth];
+      int begin = 0, end = kScreenWidth;
+      if (dac_changed || full_redraw_) {
+        // Any pixel may have changed colour: compare colours.
+        begin = kScreenWidth;
+        end = 0;
+        for (int x = 0; x < kScreenWidth; ++x) {
+          const uint32_t colour = colours_[now[x]];
+          const bool differs = colour != kept[x] || full_redraw_;
+          kept[x] = colour;
+          begin = differs && begin > x ? x : begin;
+          end = differs ? x + 1 : end;
+        }
+      } else {
+        // Same colours: only pixels with new indices changed.
+        while (begin < end && now[begin] == before[begin]) ++begin;
+        while (end > begin && now[end - 1] == before[end - 1]) --end;
+        for (int x = begin; x < end; ++x) kept[x] = colours_[now[x]];
+      }
+      changed_[row] = {begin, end};
+    }
+    last_indices_ = indices_;
+    last_dac_ = Dac.entries;
+    last_graphics_ = true;
+    return true;
+  }
+
+  void SendPicture() {
+    if (canvas_ != window_surface_) {
+      SDL_Rect area = send_all_ ? SDL_Rect{0, 0, canvas_->w, canvas_->h} : band_;
+      SDL_BlitSurface(canvas_, &area, window_surface_, &area);
+    }
+    const int result = send_all_ ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &band_, 1);
+    if (result != 0) {  // the window changed size under us: start again with a new surface
+      surface_stale_ = true;
+      full_redraw_ = true;
+    }
+  }
+
+  SDL_Window* window_;
+  SdlSound sound_;
+  KeyTranslator keys_;
+  int64_t origin_ns_ = 0;
+  uint64_t shown_retrace_ = 0;
+  int skipped_ = 0;
+  bool paused_ = false;
+  int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;
+
+  SDL_Surface* window_surface_ = nullptr;
+  SDL_Surface* canvas_ = nullptr;
+  bool surface_stale_ = true;
+  bool full_redraw_ = true;
+  bool send_all_ = false;
+  SDL_Rect band_{};
+  SharpScaler scaler_;
+  int source_width_ = 0, layout_width_ = 0, layout_height_ = 0;
+  std::vector<uint32_t> source_;                // the picture in 32-bit colours, source size
+  std::vector<SharpScaler::Span> changed_;      // per source row: the columns changed since the last picture drawn
+
+  // The last picture drawn, to see what changed.
+  std::array<uint8_t, kScreenBytes> indices_{}, last_indices_{};
+  std::array<uint32_t, 256> colours_{};
+  std::array<uint8_t, 768> last_dac_{};
+  bool last_graphics_ = false;
+  TextCell last_text_[kTextRows][kTextColumns]{};
+  TextCursor last_cursor_{};
+  bool last_cursor_on_ = false;
+  std::vector<uint32_t> rendered_text_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<ScriptedKey> keys,
+                                         std::string* error, int* exit_code) {
   *exit_code = 64;
-  return nullptr;
+  // Ctrl+C and SIGTERM stay with the program's own handler (StopSignal) instead of becoming SDL_QUIT.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = kNoDisplay;
+    return nullptr;
+  }
+  // Without a display SDL quietly takes a driver that shows nothing; that is only wanted when asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && *asked)) {
+    SDL_Quit();
+    *error = kNoDisplay;
+    return nullptr;
+  }
+  SDL_InitSubSystem(SDL_INIT_AUDIO);  // early, so the first module does not wait for it; none is no failure
+
+  const int width = options.window_width ? options.window_width : kDefaultWidth;
+  const int height = options.window_height ? options.window_height : kDefaultHeight;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!window) {
+    *error = std::string("cannot open a window (") + SDL_GetError() + "); use --headless to run without a window";
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  return std::make_unique<WindowHost>(options, std::move(keys), window);
 }

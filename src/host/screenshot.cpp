@@ -1,0 +1,50 @@
+#include "host/screenshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "host/frame.h"
+
+namespace {
+constexpr int kMostScreenshotsADay = 100000;
+}
+
+bool SaveScreenshot(const std::string& folder, std::string* name, std::string* error) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y%m%d", &local);
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (int number = 1; number < kMostScreenshotsADay; ++number) {
+    char file_name[64];
+    std::snprintf(file_name, sizeof file_name, "skyward-%s-%03d.png", day, number);
+    const std::string path = prefix + file_name;
+    // O_EXCL claims the name: a file that exists already, or that another program creates at the same moment,
+    // is never written over. The picture then goes to a temporary file that replaces the claimed, still empty
+    // one in a single rename, so the name never shows a half-written PNG.
+    const int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (claim < 0) {
+      if (errno == EEXIST) continue;
+      *error = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    close(claim);
+    const std::string temporary = path + ".part";
+    if (!WriteShownPng(temporary, error) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+      if (error->empty()) *error = "cannot write " + path + ": " + std::strerror(errno);
+      std::remove(temporary.c_str());
+      std::remove(path.c_str());
+      return false;
+    }
+    *name = path;
+    return true;
+  }
+  *error = "no free screenshot name for today in " + (folder.empty() ? std::string(".") : folder);
+  return false;
+}

@@ -1,0 +1,73 @@
+// How the window shows the picture: the 320 x 200 graphics picture and the 640 x 400 text screen both fill the
+// same 4:3 area, as on a VGA monitor, centred in the window with black bars on the long sides.
+//
+// Sharp pixels: the picture is first enlarged by whole steps (every pixel repeated) to the first size at or above
+// the 4:3 area, then fitted to it smoothly (linear). Every pixel then gets the same width, give or take one
+// blended pixel at its edges, where plain nearest-neighbour stretching would make some pixels a third wider than
+// their neighbours, and plain linear stretching would blur them all. With integer scaling the smooth step is left
+// out: each pixel is a whole block, and the picture is as large as the 4:3 area allows in whole steps.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct PictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The largest 4:3 rectangle centred in a window of this size.
+PictureRect FitFourThree(int window_width, int window_height);
+
+class SharpScaler {
+ public:
+  // One output pixel (column or row) from two neighbouring source pixels: first * (256 - weight) + second * weight.
+  struct Tap {
+    int first, second;
+    uint32_t weight;  // 0..255
+  };
+  // Columns [begin, end) of one row.
+  struct Span {
+    int begin = 0, end = 0;
+    bool Empty() const { return begin >= end; }
+  };
+  static Span Union(Span a, Span b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {a.begin < b.begin ? a.begin : b.begin, a.end > b.end ? a.end : b.end};
+  }
+
+  // Prepares the scaling of a source picture of this size into a window of this size.
+  void Configure(int source_width, int source_height, int window_width, int window_height, bool integer_scale);
+  const PictureRect& Rect() const { return rect_; }
+  const std::vector<Tap>& Columns() const { return columns_; }
+  const std::vector<Tap>& Rows() const { return rows_; }
+
+  // Scales the changed part of the source (per source row, the columns that changed) into dest, a 32-bit
+  // picture of the window's size with a pitch in pixels; the channels may be in any order. Window pixels that
+  // depend only on unchanged source pixels are left alone. Returns the window rectangle written (empty: none).
+  PictureRect Scale(const uint32_t* source, const std::vector<Span>& changed, uint32_t* dest, int dest_pitch);
+
+ private:
+  // A source row scaled to the output width, kept while the output rows that need it are drawn.
+  struct Line {
+    int row = -1;
+    std::vector<uint32_t> pixels;
+  };
+  const uint32_t* Stretched(const uint32_t* source, const std::vector<Span>& changed, int row);
+  // The output columns that read any of these source columns.
+  Span OutputColumns(Span source_columns) const;
+
+  int source_width_ = 0, source_height_ = 0;
+  PictureRect rect_;
+  std::vector<Tap> columns_, rows_;
+  std::vector<Span> reach_;              // per source column, the output columns that read it
+  // Output columns [begin, end) whose first tap is one source column, and per output column its run.
+  struct Run {
+    int source, begin, end;
+  };
+  std::vector<Run> runs_;
+  std::vector<int> run_of_;
+  Line lines_[2];
+  std::vector<uint32_t> second_;         // the right-hand neighbours of one row's output pixels
+  std::vector<uint16_t> column_lanes_;   // the column weights, four 16-bit lanes per output pixel
+  bool blended_columns_ = false;
+};

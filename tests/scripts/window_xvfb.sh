@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The real window host under a virtual X server: the show runs in its window in real time with the music on
+# SDL's disk audio driver, ends with exit code 0 and the end screen, writes the same frame log as a headless run
+# with the same keys, shows its picture in the window, and writes music that is not silence. Then: no display
+# gives exit code 64 and a message naming --headless, and Ctrl+C (SIGINT) ends a window run at once with 130.
+#
+#   window_xvfb.sh SKYWARD_BINARY DATA_FOLDER
+set -euo pipefail
+bin=$1
+data=$2
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+if ! command -v xvfb-run > /dev/null; then
+  echo "xvfb-run is not installed: nothing to test"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Both runs use the same machine profile and time of day (the plasma's seed). The keys: "y 6", then Esc shortly after each effect starts, planned on headless runs (the intro always runs its
+# course). The first effect gets two seconds, so the window can be looked at while it runs.
+keys="y 6"
+last=0
+grace=140
+for _ in $(seq 1 30); do
+  "$bin" --headless --machine unlimited --time 20:15:07.42 --data "$data" --keys "$keys" --frame-log "$work/plan.log" > /dev/null
+  next=$(awk -v last="$last" -v grace="$grace" 'NR > 1 && $6 != step {
+      step = $6
+      if (step != "StartScreen" && step != "FadeOut" && step != "ShowIntroPicture" && $1 > last) { print $1 + grace; exit }
+    }' "$work/plan.log")
+  [[ -z $next ]] && break
+  keys="$keys @$next esc"
+  last=$next
+  grace=10
+done
+first_effect_retrace=$(awk '{print $1; exit}' <<< "${keys#y 6 @}")
+echo "keys: $keys"
+
+"$bin" --headless --machine unlimited --time 20:15:07.42 --data "$data" --keys "$keys" --frame-log "$work/headless.log" \
+  > "$work/headless.out"
+show_ms=$(tail -n 1 "$work/headless.log" | awk '{printf "%d", $2}')
+echo "the show lasts $((show_ms / 1000)) s"
+
+# The window run. Inside the X server: wait for the window, note its size, grab the screen on the start screen
+# and in the middle of the first effect, then wait for the program's end.
+cat > "$work/in_x.sh" << 'EOF'
+set -u
+work=$1; shift
+start=$(date +%s%N)
+"$@" > "$work/window.out" 2> "$work/window.err" &
+pid=$!
+for _ in $(seq 200); do
+  xwininfo -name Skyward > "$work/geometry.txt" 2> /dev/null && break
+  sleep 0.05
+done
+sleep 0.1
+command -v import > /dev/null && import -window root "$work/start.png"
+effect_ns=$(( start + (FIRST_EFFECT_RETRACE - 70) * 1000000000 / 70 ))
+while (( $(date +%s%N) < effect_ns )); do sleep 0.05; done
+command -v import > /dev/null && import -window root "$work/effect.png"
+wait "$pid"
+EOF
+set +e
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" FIRST_EFFECT_RETRACE=$first_effect_retrace \
+  timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$work/in_x.sh" "$work" \
+  "$bin" --machine unlimited --time 20:15:07.42 --data "$data" --keys "$keys" --frame-log "$work/window.log"
+code=$?
+set -e
+[[ $code == 0 ]] || { cat "$work/window.err" >&2; fail "the window run ended with exit code $code"; }
+grep -q "Hope U n-joyed de Demo..." "$work/window.out" || fail "no end screen on standard output"
+cmp -s "$work/headless.log" "$work/window.log" || {
+  diff "$work/headless.log" "$work/window.log" | head -5 >&2 || true
+  fail "the window run's frame log differs from the headless run's"
+}
+grep -q "Width: *960" "$work/geometry.txt" && grep -q "Height: *720" "$work/geometry.txt" ||
+  fail "the window is not 960 x 720: $(grep -E 'Width|Height' "$work/geometry.txt" | tr -s ' \n' ' ')"
+
+# The music: SDL writes the device's 16-bit stereo output; once the first module plays most samples are not 0.
+bytes=$(stat -c %s "$work/music.raw")
+loud=$(tr -d '\000' < "$work/music.raw" | wc -c)
+(( bytes > 0 && loud * 4 > bytes )) || fail "the music written to the disk audio device is silent ($loud of $bytes bytes)"
+echo "music: $bytes bytes, $loud of them not 0"
+
+# The picture: the start screen's text and the effect are on the screen, not a black window.
+for shot in start effect; do
+  [[ -f $work/$shot.png ]] || { echo "no screen grab ($shot): import is not installed"; continue; }
+  read -r mean brightest < <(identify -format "%[fx:mean] %[fx:maxima]\n" "$work/$shot.png")
+  echo "screen grab $shot: mean $mean, brightest $brightest"
+  awk -v m="$mean" -v b="$brightest" 'BEGIN { exit !(m > 0.001 && b > 0.3) }' || fail "the $shot screen is black"
+done
+
+# Keys typed into the window (through the X server's XTest extension, when python3 and libXtst are there): the
+# answers reach the start screen as characters, a key the prompt does not take is dropped, Ctrl+F5 writes a
+# screenshot into the current folder and no key into the program, Pause shows in the title and lets go again.
+if python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' \
+    2> /dev/null; then
+  cat > "$work/type.py" << 'PYTHON'
+import ctypes, sys, time
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+for chord in sys.argv[1:]:  # keysym names, "+" between keys held together
+    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
+    for code in codes:
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    x11.XFlush(display)
+    time.sleep(0.05)
+    for code in reversed(codes):
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.15)
+PYTHON
+  cat > "$work/type_in_x.sh" << 'SHELL'
+set -u
+work=$1; shift
+cd "$work/typed"
+"$@" > "$work/typed.out" 2> "$work/typed.err" &
+pid=$!
+for _ in $(seq 200); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
+python3 "$work/type.py" a y 6 Control_L+F5 Pause
+sleep 0.5
+xwininfo -name "Skyward (paused)" > /dev/null 2>&1 && touch "$work/paused-title"
+python3 "$work/type.py" Pause
+sleep 0.5
+kill -INT "$pid"
+wait "$pid"
+SHELL
+  mkdir "$work/typed"
+  set +e
+  SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    bash "$work/type_in_x.sh" "$work" "$bin" --data "$data"
+  code=$?
+  set -e
+  [[ $code == 130 ]] || { cat "$work/typed.err" >&2; fail "the typed run ended with $code, not 130 (SIGINT)"; }
+  grep -qx "====> y <====" "$work/typed.out" || fail "the typed y did not reach the music question"
+  grep -q "^====> 6" "$work/typed.out" || fail "the typed 6 did not reach the speed question"
+  shots=("$work"/typed/skyward-*.png)
+  [[ ${#shots[@]} == 1 && -s ${shots[0]} ]] || fail "Ctrl+F5 wrote no screenshot into the current folder"
+  [[ -e $work/paused-title ]] || fail "Pause did not show in the window title"
+  echo "typed keys: answers taken, screenshot $(basename "${shots[0]}"), pause shown"
+else
+  echo "python3 with libXtst is not there: the typed keys are not tested"
+fi
+
+# No display: exit code 64 and a message that names --headless, before anything is shown.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" --data "$data" > "$work/nodisplay.out" 2> "$work/nodisplay.err"
+code=$?
+set -e
+[[ $code == 64 ]] || fail "without a display the exit code is $code, not 64"
+grep -q -- "--headless" "$work/nodisplay.err" || fail "without a display the message does not name --headless: $(cat "$work/nodisplay.err")"
+[[ ! -s $work/nodisplay.out ]] || fail "without a display something was shown: $(head -c 200 "$work/nodisplay.out")"
+
+# Ctrl+C in a window run (SDL's dummy video driver, asked for explicitly, so no X server is needed) ends it at
+# once with 128 + SIGINT.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --data "$data" --keys "y 6" > /dev/null 2> "$work/sigint.err" &
+pid=$!
+sleep 2
+kill -INT "$pid"
+sent=$(date +%s%N)
+set +e
+wait "$pid"
+code=$?
+set -e
+took_ms=$(( ($(date +%s%N) - sent) / 1000000 ))
+[[ $code == 130 ]] || { cat "$work/sigint.err" >&2; fail "SIGINT ended the window run with $code, not 130"; }
+(( took_ms < 1000 )) || fail "SIGINT took $took_ms ms to end the window run"
+echo "SIGINT: exit code 130 after $took_ms ms"
+echo "ok"
