@@ -118,13 +118,10 @@ void SharpScaler::Configure(int source_width, int source_height, int window_widt
   column_lanes_.assign(4 * static_cast<size_t>(rect_.width), 0);
   blended_columns_ = false;
   reach_.assign(static_cast<size_t>(source_width), Span{rect_.width, 0});
-  runs_.clear();
-  run_of_.assign(static_cast<size_t>(rect_.width), 0);
+  first_of_.resize(static_cast<size_t>(rect_.width));
   for (int x = 0; x < rect_.width; ++x) {
     const Tap& tap = columns_[x];
-    if (runs_.empty() || runs_.back().source != tap.first) runs_.push_back({tap.first, x, x});
-    ++runs_.back().end;
-    run_of_[x] = static_cast<int>(runs_.size()) - 1;
+    first_of_[x] = tap.first;
     std::fill_n(&column_lanes_[4 * static_cast<size_t>(x)], 4, static_cast<uint16_t>(tap.weight));
     if (tap.weight) blended_columns_ = true;
     for (const int column : {tap.first, tap.weight ? tap.second : tap.first}) {
@@ -157,10 +154,7 @@ const uint32_t* SharpScaler::Stretched(const uint32_t* source, const std::vector
   if (columns.Empty()) return line.pixels.data();
   const uint32_t* in = source + static_cast<size_t>(row) * source_width_;
   uint32_t* out = line.pixels.data();
-  for (int run = run_of_[columns.begin]; run <= run_of_[columns.end - 1]; ++run) {
-    const Run& r = runs_[run];
-    std::fill(out + std::max(r.begin, columns.begin), out + std::min(r.end, columns.end), in[r.source]);
-  }
+  for (int x = columns.begin; x < columns.end; ++x) out[x] = in[first_of_[x]];
   if (blended_columns_) {
     for (int x = columns.begin; x < columns.end; ++x) second_[x] = in[columns_[x].second];
     BlendRow(out + columns.begin, out + columns.begin, &second_[columns.begin], columns.end - columns.begin,

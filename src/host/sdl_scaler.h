@@ -60,12 +60,7 @@ class SharpScaler {
   PictureRect rect_;
   std::vector<Tap> columns_, rows_;
   std::vector<Span> reach_;              // per source column, the output columns that read it
-  // Output columns [begin, end) whose first tap is one source column, and per output column its run.
-  struct Run {
-    int source, begin, end;
-  };
-  std::vector<Run> runs_;
-  std::vector<int> run_of_;
+  std::vector<int> first_of_;            // per output column, its first tap's source column
   Line lines_[2];
   std::vector<uint32_t> second_;         // the right-hand neighbours of one row's output pixels
   std::vector<uint16_t> column_lanes_;   // the column weights, four 16-bit lanes per output pixel

@@ -344,6 +344,7 @@ class WindowHost final : public HostBase {
         }
       } else {
         // Same colours: only pixels with new indices changed.
+        if (std::memcmp(now, before, kScreenWidth) == 0) continue;
         while (begin < end && now[begin] == before[begin]) ++begin;
         while (end > begin && now[end - 1] == before[end - 1]) --end;
         for (int x = begin; x < end; ++x) kept[x] = colours_[now[x]];
