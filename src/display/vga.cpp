@@ -207,12 +207,20 @@ void ComposeShownPixels(uint8_t* pixels) {
     std::memcpy(pixels, VideoMemory, kScreenBytes);
     return;
   }
-  // Pixel (x, y) is the byte of plane x mod 4 at planar address start + 80 y + x div 4.
+  // Pixel (x, y) is the byte of plane x mod 4 at planar address start + 80 y + x div 4: each planar address
+  // gives four neighbouring pixels, one from each plane.
+  const uint8_t* planes[4] = {VideoMemory, VideoMemory + kPlaneBytes, VideoMemory + 2 * kPlaneBytes,
+                              VideoMemory + 3 * kPlaneBytes};
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint32_t row = Vga.shown_start + 80u * static_cast<uint32_t>(y);
-    for (int x = 0; x < kScreenWidth; ++x)
-      pixels[y * kScreenWidth + x] =
-          VideoMemory[(x & 3) * kPlaneBytes + ((row + static_cast<uint32_t>(x >> 2)) & 0xFFFF)];
+    uint8_t* out = pixels + y * kScreenWidth;
+    for (uint32_t i = 0; i < 80; ++i) {
+      const uint32_t address = (row + i) & 0xFFFF;
+      out[4 * i] = planes[0][address];
+      out[4 * i + 1] = planes[1][address];
+      out[4 * i + 2] = planes[2][address];
+      out[4 * i + 3] = planes[3][address];
+    }
   }
 }
 

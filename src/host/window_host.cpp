@@ -75,7 +75,9 @@ class WindowHost final : public HostBase {
     sound_.Stop();
     if (canvas_ != window_surface_) SDL_FreeSurface(canvas_);
     SDL_DestroyWindow(window_);
-    SDL_Quit();
+    // The audio subsystem is left to the end of the process (the device is closed already): quitting it joins
+    // the ALSA back end's hot-plug thread, which sleeps in 100 ms steps, and Ctrl+C must end the program at once.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   void Start() override {
