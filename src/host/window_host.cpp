@@ -410,13 +410,20 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<Scr
   // Ctrl+C and SIGTERM stay with the program's own handler (StopSignal) instead of becoming SDL_QUIT.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  // With no X or Wayland display to talk to, say so before SDL's probing of the window systems prints its own
+  // complaints.
+  if (!(asked && *asked) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    *error = kNoDisplay;
+    return nullptr;
+  }
+  if (!(asked && *asked) && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = kNoDisplay;
     return nullptr;
   }
   // Without a display SDL quietly takes a driver that shows nothing; that is only wanted when asked for.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(asked && *asked)) {
     SDL_Quit();
