@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
-          fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev ffmpeg xvfb xauth)
+          fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
+          x11-utils imagemagick python3 libxtst6 valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

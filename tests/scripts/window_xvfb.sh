@@ -43,6 +43,40 @@ echo "keys: $keys"
 show_ms=$(tail -n 1 "$work/headless.log" | awk '{printf "%d", $2}')
 echo "the show lasts $((show_ms / 1000)) s"
 
+# Keys and window changes are sent through the X server's XTest extension when python3 and libXtst are there.
+xtest=0
+python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' \
+  2> /dev/null && xtest=1
+cat > "$work/type.py" << 'PYTHON'
+import ctypes, sys, time
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+for chord in sys.argv[1:]:  # keysym names, "+" between keys held together; resize:WINDOW_ID:WxH
+    if chord.startswith("resize:"):
+        _, window, size = chord.split(":")
+        width, height = size.split("x")
+        x11.XResizeWindow(display, int(window, 0), int(width), int(height))
+        x11.XFlush(display)
+        time.sleep(0.3)
+        continue
+    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
+    for code in codes:
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    x11.XFlush(display)
+    time.sleep(0.05)
+    for code in reversed(codes):
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.15)
+PYTHON
+
 # The window run. Inside the X server: wait for the window, note its size, grab the screen on the start screen
 # and in the middle of the first effect, then wait for the program's end.
 cat > "$work/in_x.sh" << 'EOF'
@@ -60,10 +94,18 @@ command -v import > /dev/null && import -window root "$work/start.png"
 effect_ns=$(( start + (FIRST_EFFECT_RETRACE - 70) * 1000000000 / 70 ))
 while (( $(date +%s%N) < effect_ns )); do sleep 0.05; done
 command -v import > /dev/null && import -window root "$work/effect.png"
+# The viewer resizes the window, switches full screen on and off and pauses for a while: the show's frames do
+# not change, only its real time does.
+if [[ $XTEST == 1 ]]; then
+  window=$(awk '/Window id:/ {print $4}' "$work/geometry.txt")
+  python3 "$work/type.py" "resize:$window:640x400" Alt_L+Return Alt_L+Return Pause
+  sleep 0.7
+  python3 "$work/type.py" Pause "resize:$window:1000x500" && touch "$work/changed-window"
+fi
 wait "$pid"
 EOF
 set +e
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" FIRST_EFFECT_RETRACE=$first_effect_retrace \
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" FIRST_EFFECT_RETRACE=$first_effect_retrace XTEST=$xtest \
   timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$work/in_x.sh" "$work" \
   "$bin" --machine unlimited --time 20:15:07.42 --data "$data" --keys "$keys" --frame-log "$work/window.log"
 code=$?
@@ -74,6 +116,8 @@ cmp -s "$work/headless.log" "$work/window.log" || {
   diff "$work/headless.log" "$work/window.log" | head -5 >&2 || true
   fail "the window run's frame log differs from the headless run's"
 }
+[[ $xtest == 0 || -e $work/changed-window ]] || fail "the window was not resized, switched and paused"
+[[ $xtest == 1 ]] && echo "resizing, full screen and pause left the frame log as it was"
 grep -q "Width: *960" "$work/geometry.txt" && grep -q "Height: *720" "$work/geometry.txt" ||
   fail "the window is not 960 x 720: $(grep -E 'Width|Height' "$work/geometry.txt" | tr -s ' \n' ' ')"
 
@@ -94,29 +138,7 @@ done
 # Keys typed into the window (through the X server's XTest extension, when python3 and libXtst are there): the
 # answers reach the start screen as characters, a key the prompt does not take is dropped, Ctrl+F5 writes a
 # screenshot into the current folder and no key into the program, Pause shows in the title and lets go again.
-if python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' \
-    2> /dev/null; then
-  cat > "$work/type.py" << 'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-for chord in sys.argv[1:]:  # keysym names, "+" between keys held together
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    x11.XFlush(display)
-    time.sleep(0.05)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.15)
-PYTHON
+if [[ $xtest == 1 ]]; then
   cat > "$work/type_in_x.sh" << 'SHELL'
 set -u
 work=$1; shift
