@@ -9,13 +9,7 @@ asan_dir=${1:-build-asan}
 plain_dir=${2:-build}
 jobs=$(nproc)
 
-if ! command -v valgrind >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: valgrind"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq valgrind
-fi
+scripts/install-packages.sh valgrind
 
 cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKYWARD_SANITIZE=address,undefined,float-cast-overflow

@@ -8,17 +8,7 @@ build_dir=${1:-build}
 packages=(build-essential cmake pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
           fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
           x11-utils imagemagick python3 libxtst6 valgrind)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+scripts/install-packages.sh "${packages[@]}"
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$(nproc)"
