@@ -16,8 +16,6 @@ namespace {
 constexpr uint32_t kPictureParagraphs = 3200;  // 51,200 bytes: 400 records, picture rows 0..156 whole
 constexpr uint16_t kPictureRecords = 400;
 constexpr uint16_t kPictureFirstRecords[3] = {4563, 5070, 5577};
-constexpr int kPaletteOffset = 32;
-constexpr int kPixelOffset = 800;
 constexpr uint32_t kFrameDelayMs = 20;
 constexpr int32_t kLastCycle = 199;
 
@@ -35,7 +33,7 @@ constexpr EndFrame kEndFrames[] = {
 
 void CopyFrame(const EndFrame& frame, const uint8_t* picture) {
   for (int r = 0; r < frame.height; ++r) {
-    const int source = kPixelOffset + kScreenWidth * r + frame.source_x;
+    const int source = kPicturePixelByte + kScreenWidth * r + frame.source_x;
     const int target = kScreenWidth * (frame.screen_y + r) + frame.screen_x;
     CopyToScreen(static_cast<uint16_t>(target), picture + source, static_cast<uint32_t>(frame.width));
   }
@@ -51,7 +49,7 @@ void EndAnimation() {
   }
   SetGraphicsMode();
   LoadChunk("skyward.002", kPictureFirstRecords[0], kPictureRecords, end_pictures[0]);
-  SetPaletteBlock(end_pictures[0] + kPaletteOffset);  // the first picture's palette serves all three
+  SetPaletteBlock(end_pictures[0] + kPicturePaletteByte);  // the first picture's palette serves all three
   LoadChunk("skyward.002", kPictureFirstRecords[1], kPictureRecords, end_pictures[1]);
   LoadChunk("skyward.002", kPictureFirstRecords[2], kPictureRecords, end_pictures[2]);
 

@@ -32,7 +32,7 @@ constexpr int kFramesPerGlyph = kGlyphSize / kShiftStep;       // ten
 constexpr uint32_t kFontPitch = 320;                           // a picture row
 
 // The band: picture rows 37..74 of the band picture go to screen rows 38..75, full width.
-constexpr uint32_t kBandSource = kBandPictureAt + 800 + 320 * 37;  // WorkBuffer byte 32,640
+constexpr uint32_t kBandSource = kBandPictureAt + kPicturePixelByte + 320 * 37;  // WorkBuffer byte 32,640
 constexpr uint16_t kBandScreen = 320 * 38;                         // screen byte 12,160
 constexpr uint32_t kBandBytes = 320 * 38;
 
@@ -131,7 +131,7 @@ void FontScroller() {
   uint8_t* const strip = work_buffer;
 
   LoadChunk("skyward.002", 0, 307, LoadBuffer);
-  SetPaletteBlock(LoadBuffer + 32);
+  SetPaletteBlock(LoadBuffer + kPicturePaletteByte);
   // The length byte of a string of at most 255 characters.
   const int length = static_cast<int>(std::min<size_t>(ScrollText.size(), 255));
   MapGlyphs(ScrollText, length);

@@ -16,8 +16,6 @@ constexpr uint16_t kTopRecords = 250;
 constexpr uint16_t kBottomRecord = 1264;  // slot 2 from byte 32,000: pixels 31,200 on
 constexpr uint16_t kBottomRecords = 260;
 constexpr uint16_t kBottomFirstPixel = 31200;  // column 160 of row 97
-constexpr uint16_t kPixelBytes = 800;          // where the pixels start in the slot
-constexpr uint16_t kPaletteByte = 32;
 
 void* WorkBuffer = nullptr;
 
@@ -37,7 +35,8 @@ void ShowIntroPicture() {
   for (uint32_t d = kBottomFirstPixel; d < kScreenBytes; ++d)
     WriteScreen(static_cast<uint16_t>(d), LoadBuffer[d - kBottomFirstPixel]);
   ReadRecords(file, "skyward.002", kTopRecord, kTopRecords, LoadBuffer);
-  for (uint32_t d = 0; d < kBottomFirstPixel; ++d) WriteScreen(static_cast<uint16_t>(d), LoadBuffer[d + kPixelBytes]);
+  for (uint32_t d = 0; d < kBottomFirstPixel; ++d)
+    WriteScreen(static_cast<uint16_t>(d), LoadBuffer[d + kPicturePixelByte]);
   CloseRecordFile(file, "skyward.002");
 
   // The silhouette: colour 0 black, every other colour white, all 256 behind one retrace wait.
@@ -45,7 +44,7 @@ void ShowIntroPicture() {
   CurrentPalette[0] = CurrentPalette[1] = CurrentPalette[2] = 0;
   UploadPalette(CurrentPalette, 256, 256);
   DelayMs(15);
-  for (uint32_t i = 0; i < TargetPalette.size(); ++i) TargetPalette[i] = LoadBuffer[kPaletteByte + i];
+  for (uint32_t i = 0; i < TargetPalette.size(); ++i) TargetPalette[i] = LoadBuffer[kPicturePaletteByte + i];
   FadeToTarget();
   DelayMs(6000);
   ReleaseParagraphs(WorkBuffer);

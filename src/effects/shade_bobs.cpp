@@ -38,8 +38,6 @@ constexpr BobVariantEntry kBobVariants[5] = {
 
 constexpr uint16_t kBobPictureRecords = 62;
 constexpr uint32_t kPictureRowBytes = 320;
-constexpr uint32_t kPicturePixels = 800;  // the pixels begin after the header and the palette
-constexpr uint32_t kPaletteAt = 32;
 constexpr int kBobSize = 19;
 constexpr uint32_t kPathBufferParagraphs = 6000;  // 96,000 bytes; the longest path is 64,000
 constexpr uint32_t kHoldMs = 2500;
@@ -73,7 +71,7 @@ void HoldPicture() {
 // It has external linkage so that the tests can stamp with it directly.
 void StampBob(uint16_t offset, uint8_t k) {
   for (int r = 0; r < kBobSize; ++r) {
-    const uint8_t* mask_row = BobPicture.data() + kPicturePixels + r * kPictureRowBytes;
+    const uint8_t* mask_row = BobPicture.data() + kPicturePixelByte + r * kPictureRowBytes;
     for (int c = 0; c < kBobSize; ++c) {
       if (mask_row[c] == 0) continue;  // a hole
       const auto at = static_cast<uint16_t>(offset + r * kScreenWidth + c);
@@ -90,7 +88,7 @@ void ShadeBobs(int variant) {
 
   SetGraphicsMode();
   LoadChunk("skyward.002", v.picture_record, kBobPictureRecords, BobPicture.data());
-  SetPaletteBlock(BobPicture.data() + kPaletteAt);
+  SetPaletteBlock(BobPicture.data() + kPicturePaletteByte);
   if (variant == 1) {
     PathBuffer = static_cast<uint8_t*>(ReserveParagraphs(kPathBufferParagraphs));
     if (!PathBuffer) AbortOutOfMemory();

@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t kWorkParagraphs = 4000;  // 64,000 bytes: the picture from its header to its last row
 constexpr uint16_t kWobbleFirstRecord = 4056;
 constexpr uint16_t kWobbleRecords = 500;
-constexpr int kPaletteOffset = 32;
-constexpr int kPixelOffset = 800;
 
 constexpr int kTableEntries = 112;  // two periods of 56 entries
 constexpr double kAngleStep = 0.1121996;
@@ -52,7 +50,7 @@ void SineWobble() {
   if (!work_buffer) AbortOutOfMemory();
   SetGraphicsMode();
   LoadChunk("skyward.002", kWobbleFirstRecord, kWobbleRecords, work_buffer);
-  SetPaletteBlock(work_buffer + kPaletteOffset);
+  SetPaletteBlock(work_buffer + kPicturePaletteByte);
   const Table wobble_table = WobbleTable();
 
   int phase = 1;
@@ -63,7 +61,7 @@ void SineWobble() {
     for (int i = 0; i < kWindowRows; ++i) {
       const int shift = wobble_table[q - 1];
       q = NextEntry(q);
-      const int source = kPixelOffset + kScreenWidth * i + kWindowLeft + shift;
+      const int source = kPicturePixelByte + kScreenWidth * i + kWindowLeft + shift;
       CopyToScreen(static_cast<uint16_t>(kScreenWidth * (kWindowTop + i) + kWindowLeft), work_buffer + source,
                    kWindowWidth);
     }
