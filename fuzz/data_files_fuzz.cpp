@@ -11,28 +11,25 @@
 #include <cstdint>
 #include <string>
 
-#include "display/palette.h"
-#include "display/vga.h"
 #include "effects/effects.h"
 #include "fuzz_files.h"
-#include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/program_end.h"
 #include "sequencer/demo.h"
+#include "sequencer/machine_reset.h"
 
 namespace {
 
 std::string folder;
 
-// The headless host as far as the effects can tell: the display start latched at each retrace, no keys to come.
+// The headless host as far as the effects can tell: no keys to come, no console mirror, no sound.
 class HeadlessHost : public Host {
  public:
-  void OnRetrace(uint64_t /*retrace*/) override { LatchRetrace(); }
-  bool KeysCanArrive() override { return false; }
+  void OnRetrace(const FrameRecord& /*frame*/) override {}
+  void WaitForKey() override { EndProgram(64); }
+  void ConsoleLine(const std::string& /*line*/) override {}
   bool StartSound(uint32_t /*mix_rate_hz*/, SoundMixer /*mixer*/) override { return false; }
   void StopSound() override {}
 };
@@ -61,14 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFuzzFile(folder + "/skyward.001", data, paths_size);
   WriteFuzzFile(folder + "/skyward.002", data + paths_size, size - paths_size);
 
-  ResetClock();
-  ResetVga();
-  ResetKeyboard();
-  CurrentPalette.fill(0);
-  TargetPalette.fill(0);
-  Machine = FindMachine("unlimited");
-  SetFreeMemoryKb(kDefaultFreeMemoryKb);
-  SetDataFolder(folder);
+  MachineSetup setup;
+  setup.machine = "unlimited";
+  setup.data_folder = folder;
+  setup.dos_prompt = false;
+  ResetMachine(setup);
   HeadlessHost host;
   SetHost(&host);
   const uint32_t free_paragraphs = FreeParagraphs();

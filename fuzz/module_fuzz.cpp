@@ -10,9 +10,9 @@
 
 #include "fuzz_files.h"
 #include "music/music.h"
-#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/memory.h"
+#include "sequencer/machine_reset.h"
 
 namespace {
 
@@ -21,8 +21,9 @@ std::string folder;
 // A sound output that takes every start and lets the test pull the mix.
 class SoundHost : public Host {
  public:
-  void OnRetrace(uint64_t /*retrace*/) override {}
-  bool KeysCanArrive() override { return false; }
+  void OnRetrace(const FrameRecord& /*frame*/) override {}
+  void WaitForKey() override {}
+  void ConsoleLine(const std::string& /*line*/) override {}
   bool StartSound(uint32_t /*mix_rate_hz*/, SoundMixer mixer) override {
     mixer_ = mixer;
     return true;
@@ -37,7 +38,6 @@ constexpr uint16_t kMixRates[6] = {5000, 6000, 8000, 10000, 12000, 16000};
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   folder = MakeFuzzFolder();
-  SetDataFolder(folder);
   MusicInit();
   return 0;
 }
@@ -45,8 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFuzzFile(folder + "/skyward.003", data, size);
   static SoundHost host;
+  MachineSetup setup;
+  setup.data_folder = folder;
+  setup.dos_prompt = false;
+  ResetMachine(setup);
   SetHost(&host);
-  SetFreeMemoryKb(kDefaultFreeMemoryKb);
   const uint32_t free_paragraphs = FreeParagraphs();
 
   const uint16_t rate = kMixRates[size % 6];

@@ -301,7 +301,7 @@ class SoundCardHost : public HostBase {
   std::set<std::string> steps;
 
  protected:
-  void Present(uint64_t /*retrace*/) override {
+  void Present(const FrameRecord& /*frame*/) override {
     steps.insert(ShowStep);
     for (const char* step : {"DotCurve", "EndAnimation"})
       if (ShowStep == std::string(step) && !status_at.count(step)) status_at[step] = MusicStatus;
@@ -374,11 +374,12 @@ TEST(ModuleFaults, TheShowGoesOnWhateverTheModuleFilesHold) {
   }
 }
 
+constexpr TimeOfDay kPlasmaSeed{20, 15, 7, 42};
+
 // Runs the whole show without music on the default machine at a fixed time of day, with the given key pushes
 // at each retrace (after the frame is recorded), and returns what it showed.
 std::vector<RecordedFrame> ShowWithKeys(const std::function<void(uint64_t retrace)>& press) {
-  TestRun run("486dx2", 0, {{0, 'n', 0x31}});
-  SetFixedTimeOfDay({20, 15, 7, 42});  // the seed of the plasma
+  TestRun run("486dx2", 0, {{0, 'n', 0x31}}, kPlasmaSeed);
   run.on_retrace = press;
   EXPECT_EQ(run.Run(RunDemo), -1);
   EXPECT_EQ(TextRow(0).rfind("Hope U n-joyed de Demo...", 0), 0u) << "the end screen";
@@ -435,8 +436,7 @@ TEST(StopSignals, EndTheShowAtTheNextRetraceInEveryStep) {
   InstallStopSignals();
   auto keys = [](uint64_t) { PushKey('a', 0x1E); };
   const std::vector<ScriptedKey> answer = {{10, 'n', 0x31}};  // the start screen waits ten retraces
-  SetFixedTimeOfDay({20, 15, 7, 42});  // the seed of the plasma
-  TestRun reference_run("486dx2", 0, answer);
+  TestRun reference_run("486dx2", 0, answer, kPlasmaSeed);
   reference_run.on_retrace = keys;
   ASSERT_EQ(reference_run.Run(RunDemo), -1);
   const std::vector<RecordedFrame> reference = reference_run.frames;
@@ -454,7 +454,7 @@ TEST(StopSignals, EndTheShowAtTheNextRetraceInEveryStep) {
   for (const auto& [step, target] : targets) {
     SCOPED_TRACE(step + " at retrace " + std::to_string(target));
     StopSignal = 0;
-    TestRun run("486dx2", 0, answer);
+    TestRun run("486dx2", 0, answer, kPlasmaSeed);
     run.on_retrace = [&, target = target, signal_number](uint64_t retrace) {
       keys(retrace);
       if (retrace == target) std::raise(signal_number);

@@ -224,20 +224,25 @@ TEST_F(MusicTest, FailuresReportTheirStatusAndKeepNothing) {
   EXPECT_EQ(Play(), kMusicPlays);
 }
 
-TEST_F(MusicTest, WithoutSoundOutputTheShowGoesOnSilent) {
+// Headless, the sound card plays to nobody: the module holds its memory as it does in a window or a recording,
+// so every output ends a run with the same memory the same way.
+TEST_F(MusicTest, HeadlessTheModuleHoldsItsMemoryAsWithSound) {
   uint16_t status = 99;
-  uint32_t free_before = 0, free_after = 0;
-  bool playing = true;
-  TestRun run;  // the headless host: no sound output
+  uint32_t free_before = 0, free_playing = 0, free_after = 0;
+  bool playing = false;
+  TestRun run;
   run.Run([&] {
     SetDataFolder(folder_);
     free_before = FreeParagraphs();
     MusicPlay(status, kSoundBlasterDevice, kRate, 0, kLoop, "song.mod");
-    free_after = FreeParagraphs();
+    free_playing = FreeParagraphs();
     playing = MusicPlaying();
+    MusicStop();
+    free_after = FreeParagraphs();
   });
-  EXPECT_EQ(status, kMusicNoDevice);
-  EXPECT_FALSE(playing);
+  EXPECT_EQ(status, kMusicPlays);
+  EXPECT_TRUE(playing);
+  EXPECT_LT(free_playing, free_before);
   EXPECT_EQ(free_after, free_before);
 }
 

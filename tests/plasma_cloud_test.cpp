@@ -186,8 +186,7 @@ TEST(PlasmaPalette, RotationMovesColoursDownTwoEntriesAndUploads194Colours) {
 }
 
 TEST(PlasmaCloud, WholeCloudMatchesSecondComputationAndCyclesSixTurns) {
-  SetFixedTimeOfDay(kTime);
-  TestRun run("unlimited");
+  TestRun run("unlimited", 0, {}, kTime);
   // The DAC's colours 0..193 after each completed step, checked at the first wait of the next step: retrace 3
   // begins step 1 with the palette as built, retrace 2k + 3 begins step k + 1.
   int palette_mismatches = 0;
@@ -217,8 +216,7 @@ TEST(PlasmaCloud, WholeCloudMatchesSecondComputationAndCyclesSixTurns) {
 }
 
 TEST(PlasmaCloud, KeyEndsTheCyclingAfterTheStepAndBuildTimeOfDefaultMachine) {
-  SetFixedTimeOfDay(kTime);
-  TestRun run("486dx2", 0, {{0, 'x', ScanCodeOf('x')}});
+  TestRun run("486dx2", 0, {{0, 'x', ScanCodeOf('x')}}, kTime);
   EXPECT_EQ(run.Run(PlasmaCloud), -1);
   EXPECT_TRUE(KeyWaiting());
   const Palette once = CycledPalette(1);

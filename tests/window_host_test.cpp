@@ -13,7 +13,7 @@
 #include "display/vga.h"
 #include "host/screenshot.h"
 #include "host/sdl_keys.h"
-#include "host/sdl_scaler.h"
+#include "host/sharp_scaler.h"
 #include "support/test_support.h"
 
 namespace {
@@ -281,18 +281,18 @@ std::string Today() {
 }
 
 TEST(WindowScreenshot, CountsUpAndNeverOverwrites) {
-  ResetVga();
+  const FrameRecord frame;  // the text screen, blank
   const std::string folder = MakeTempDir();
   const std::string first = folder + "/skyward-" + Today() + "-001.png";
   std::ofstream(first) << "keep me";
   std::string name, error;
-  ASSERT_TRUE(SaveScreenshot(folder, &name, &error)) << error;
+  ASSERT_TRUE(SaveScreenshot(folder, frame, &name, &error)) << error;
   EXPECT_EQ(name, folder + "/skyward-" + Today() + "-002.png");
   EXPECT_EQ(ReadTextFile(first), "keep me");
   const std::string png = ReadTextFile(name);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
-  ASSERT_TRUE(SaveScreenshot(folder, &name, &error)) << error;
+  ASSERT_TRUE(SaveScreenshot(folder, frame, &name, &error)) << error;
   EXPECT_EQ(name, folder + "/skyward-" + Today() + "-003.png");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -305,7 +305,7 @@ TEST(WindowScreenshot, CountsUpAndNeverOverwrites) {
 
 TEST(WindowScreenshot, UnwritableFolderIsAClearError) {
   std::string name, error;
-  EXPECT_FALSE(SaveScreenshot("/nonexistent-folder", &name, &error));
+  EXPECT_FALSE(SaveScreenshot("/nonexistent-folder", FrameRecord{}, &name, &error));
   EXPECT_NE(error.find("/nonexistent-folder/skyward-"), std::string::npos) << error;
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "display/console.h"
-#include "music/music.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 
@@ -21,8 +20,7 @@ std::string Location(const std::string& file_name, const char* step, uint32_t re
 void RuntimeError(int error_number, const std::string& location) {
   // Written at the cursor in whatever view is active, as the run-time library's message was.
   ConsoleWriteLine("Runtime error " + std::to_string(error_number) + " at " + location + ".");
-  MusicStop();
-  EndProgram(error_number);
+  EndProgram(error_number);  // the program's end stops the music
 }
 
 int OpenRecordFile(const std::string& file_name) {

@@ -1,10 +1,10 @@
 // The BIOS teletype on the 80 x 25 text screen, mirrored to standard output row by row.
 #include "display/console.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "display/vga.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -18,14 +18,12 @@ void PrintRow(int row) {
     line[column] = (c >= 32 && c < 127) ? static_cast<char>(c) : ' ';
     if (line[column] != ' ') length = column + 1;
   }
-  line[length] = '\0';
-  std::printf("%s\n", line);
-  std::fflush(stdout);
+  if (Host* host = CurrentHost()) host->ConsoleLine(std::string(line, static_cast<size_t>(length)));
   row_dirty = false;
 }
 
-void NextRow() {
-  PrintRow(Cursor.row);
+// Cursor to column 1 of the next row, scrolling at the bottom, without showing the row to the host.
+void MoveToNextRow() {
   Cursor.column = 0;
   if (Cursor.row < kTextRows - 1) {
     ++Cursor.row;
@@ -34,6 +32,11 @@ void NextRow() {
   // At the bottom row the screen scrolls up and the new row takes the cursor's colours.
   std::memmove(&TextScreen[0][0], &TextScreen[1][0], sizeof(TextCell) * kTextColumns * (kTextRows - 1));
   for (TextCell& cell : TextScreen[kTextRows - 1]) cell = TextCell{' ', Cursor.attribute};
+}
+
+void NextRow() {
+  PrintRow(Cursor.row);
+  MoveToNextRow();
 }
 
 }  // namespace
@@ -68,4 +71,14 @@ void ConsoleGoTo(int column, int row) {
 
 void ConsoleFlushRow() {
   if (row_dirty) PrintRow(Cursor.row);
+}
+
+void ConsoleResetMirror() { row_dirty = false; }
+
+void ConsoleShowDosPrompt() {
+  // COMMAND.COM starts a new line and writes its prompt through the BIOS teletype, which keeps each cell's
+  // attribute; the cursor waits behind the prompt.
+  if (Cursor.column != 0) MoveToNextRow();
+  MoveToNextRow();
+  for (const char* c = kDosPrompt; *c; ++c) TextScreen[Cursor.row][Cursor.column++].character = static_cast<uint8_t>(*c);
 }

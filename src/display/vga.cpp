@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "display/console.h"
 #include "platform/clock.h"
@@ -236,7 +237,7 @@ void ResetVga() {
 void ShowDosPrompt() {
   ResetVga();
   // The program was started from the DOS prompt; the start screen begins on the row below it.
-  const char prompt[] = "C:\\SKYWARD>skyward";
-  for (int i = 0; prompt[i]; ++i) TextScreen[0][i].character = static_cast<uint8_t>(prompt[i]);
+  const std::string command = std::string(kDosPrompt) + "skyward";
+  for (size_t i = 0; i < command.size(); ++i) TextScreen[0][i].character = static_cast<uint8_t>(command[i]);
   Cursor.row = 1;
 }

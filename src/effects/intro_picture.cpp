@@ -4,9 +4,9 @@
 #include "display/palette.h"
 #include "display/vga.h"
 #include "effects/effects.h"
+#include "effects/sequencer_calls.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
-#include "sequencer/demo.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "data/records.h"
 #include "display/vga.h"
 #include "effects/effects.h"
+#include "effects/sequencer_calls.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
-#include "sequencer/demo.h"
 
 namespace {
 

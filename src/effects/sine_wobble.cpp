@@ -8,9 +8,9 @@
 #include "data/records.h"
 #include "display/vga.h"
 #include "effects/effects.h"
+#include "effects/sequencer_calls.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
-#include "sequencer/demo.h"
 
 namespace {
 

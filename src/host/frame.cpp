@@ -12,19 +12,34 @@
 
 extern const uint8_t ConsoleFont[256][16];
 
-uint32_t DacColour(uint8_t entry) {
-  const uint8_t* c = &Dac.entries[3 * entry];
-  return 0xFF000000u | uint32_t{Scale6To8(c[0])} << 16 | uint32_t{Scale6To8(c[1])} << 8 | Scale6To8(c[2]);
+const std::array<uint32_t, 256>& ColourTable::Of(const std::array<uint8_t, 768>& dac) {
+  if (made_ && dac == dac_) return argb_;
+  for (int entry = 0; entry < 256; ++entry) {
+    const uint8_t* c = &dac[3 * static_cast<size_t>(entry)];
+    argb_[entry] = 0xFF000000u | uint32_t{Scale6To8(c[0])} << 16 | uint32_t{Scale6To8(c[1])} << 8 | Scale6To8(c[2]);
+  }
+  dac_ = dac;
+  made_ = true;
+  return argb_;
 }
 
-void RenderTextScreen(uint32_t* argb, bool cursor_visible) {
+int FrameWidth(const FrameRecord& frame) { return frame.view == DisplayView::Text ? kTextPixelWidth : kScreenWidth; }
+int FrameHeight(const FrameRecord& frame) {
+  return frame.view == DisplayView::Text ? kTextPixelHeight : kScreenHeight;
+}
+
+void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb) {
+  if (frame.view != DisplayView::Text) {
+    for (uint32_t i = 0; i < kScreenBytes; ++i) argb[i] = colours[frame.pixels[i]];
+    return;
+  }
   for (int row = 0; row < kTextRows; ++row)
     for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell& cell = TextScreen[row][column];
+      const TextCell& cell = frame.cells[row][column];
       // Text colours pass through the DAC, so a fade of the colour table fades the text too.
-      const uint32_t foreground = DacColour(TextColourDac[cell.attribute & 0x0F]);
-      const uint32_t background = DacColour(TextColourDac[(cell.attribute >> 4) & 0x07]);
-      const bool cursor_here = cursor_visible && row == Cursor.row && column == Cursor.column;
+      const uint32_t foreground = colours[TextColourDac[cell.attribute & 0x0F]];
+      const uint32_t background = colours[TextColourDac[(cell.attribute >> 4) & 0x07]];
+      const bool cursor_here = frame.cursor_on && row == frame.cursor_row && column == frame.cursor_column;
       for (int y = 0; y < 16; ++y) {
         uint8_t bits = ConsoleFont[cell.character][y];
         if (cursor_here && y >= 14) bits = 0xFF;  // the underline cursor of the VGA text modes
@@ -34,23 +49,15 @@ void RenderTextScreen(uint32_t* argb, bool cursor_visible) {
     }
 }
 
-uint32_t ShownCrc() {
-  if (ShownView() == DisplayView::Text) {
-    uint8_t cells[kTextRows * kTextColumns * 2];
-    for (int row = 0; row < kTextRows; ++row)
-      for (int column = 0; column < kTextColumns; ++column) {
-        cells[2 * (row * kTextColumns + column)] = TextScreen[row][column].character;
-        cells[2 * (row * kTextColumns + column) + 1] = TextScreen[row][column].attribute;
-      }
-    return static_cast<uint32_t>(crc32(0, cells, sizeof cells));
+uint32_t ScreenCrc(const FrameRecord& frame) {
+  if (frame.view == DisplayView::Text) {
+    static_assert(sizeof frame.cells == kTextRows * kTextColumns * 2, "cells are character, attribute pairs");
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(frame.cells), sizeof frame.cells));
   }
-  if (ShownView() == DisplayView::Chained) return static_cast<uint32_t>(crc32(0, VideoMemory, kScreenBytes));
-  std::vector<uint8_t> pixels(kScreenBytes);
-  ComposeShownPixels(pixels.data());
-  return static_cast<uint32_t>(crc32(0, pixels.data(), kScreenBytes));
+  return static_cast<uint32_t>(crc32(0, frame.pixels.data(), kScreenBytes));
 }
 
-uint32_t DacCrc() { return static_cast<uint32_t>(crc32(0, Dac.entries.data(), 768)); }
+uint32_t DacCrc(const FrameRecord& frame) { return static_cast<uint32_t>(crc32(0, frame.dac.data(), 768)); }
 
 namespace {
 
@@ -105,13 +112,11 @@ bool WriteRgbPng(const std::string& path, const uint32_t* argb, int width, int h
   return WritePng(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rows, error);
 }
 
-bool WriteShownPng(const std::string& path, std::string* error) {
-  if (ShownView() == DisplayView::Text) {
-    std::vector<uint32_t> argb(kTextPixelWidth * kTextPixelHeight);
-    RenderTextScreen(argb.data(), false);
-    return WriteRgbPng(path, argb.data(), kTextPixelWidth, kTextPixelHeight, error);
-  }
-  std::vector<uint8_t> pixels(kScreenBytes);
-  ComposeShownPixels(pixels.data());
-  return WriteIndexedPng(path, pixels.data(), kScreenWidth, kScreenHeight, Dac.entries.data(), error);
+bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error) {
+  if (frame.view != DisplayView::Text)
+    return WriteIndexedPng(path, frame.pixels.data(), kScreenWidth, kScreenHeight, frame.dac.data(), error);
+  std::vector<uint32_t> argb(kTextPixelWidth * kTextPixelHeight);
+  ColourTable colours;
+  FrameToRgb(frame, colours.Of(frame.dac), argb.data());
+  return WriteRgbPng(path, argb.data(), kTextPixelWidth, kTextPixelHeight, error);
 }

@@ -1,25 +1,43 @@
-// The shown picture as pixels: the graphics views as 320 x 200 colour indices through the DAC, the text screen
-// as 640 x 400 pixels in the 8 x 16 console font. Shared by the window, the dumps, screenshots and the recorder.
+// The frame record as pixels, one way for every output (the window, the recorder, the dumps, screenshots, the
+// web page): the graphics views as 320 x 200 colour indices through the DAC, the text screen as 640 x 400
+// pixels in the VGA's 8 x 16 font with the cursor of its blink phase.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "display/frame_record.h"
 
 constexpr int kTextPixelWidth = 640;   // 80 columns of 8 pixels
 constexpr int kTextPixelHeight = 400;  // 25 rows of 16 pixels
 
 // A 6-bit DAC component shown at 8 bits: round(v * 255 / 63).
 constexpr uint8_t Scale6To8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
-// DAC entry as 0xAARRGGBB.
-uint32_t DacColour(uint8_t entry);
-// The text screen with the current DAC; the cursor is drawn when cursor_visible.
-void RenderTextScreen(uint32_t* argb, bool cursor_visible);
+
+// The 256 DAC entries as 0xAARRGGBB, made again only when the palette has changed since the last call.
+class ColourTable {
+ public:
+  const std::array<uint32_t, 256>& Of(const std::array<uint8_t, 768>& dac);
+
+ private:
+  std::array<uint8_t, 768> dac_{};
+  std::array<uint32_t, 256> argb_{};
+  bool made_ = false;
+};
+
+// The frame's size in pixels: 320 x 200 for the graphics views, 640 x 400 for the text screen.
+int FrameWidth(const FrameRecord& frame);
+int FrameHeight(const FrameRecord& frame);
+// The frame in 0xAARRGGBB pixels, FrameWidth x FrameHeight, with these colours (ColourTable::Of(frame.dac)).
+void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb);
+
 // CRC-32 (zlib) of what is shown: the text cells, or the 64,000 pixel indices of the graphics picture.
-uint32_t ShownCrc();
-uint32_t DacCrc();
+uint32_t ScreenCrc(const FrameRecord& frame);
+uint32_t DacCrc(const FrameRecord& frame);
 
 // PNG files. False with a message.
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint8_t* palette6, std::string* error);
 bool WriteRgbPng(const std::string& path, const uint32_t* argb, int width, int height, std::string* error);
-// The current picture as a PNG: indexed with the DAC for graphics, RGB for the text screen.
-bool WriteShownPng(const std::string& path, std::string* error);
+// The frame as a PNG: indexed with the DAC for graphics, RGB for the text screen.
+bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "display/vga.h"
 #include "host/frame.h"
 #include "platform/clock.h"
 #include "platform/show_step.h"
@@ -35,12 +34,13 @@ bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uin
 FrameDumper::FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder)
     : ranges_(std::move(ranges)), folder_(std::move(folder)) {}
 
-bool FrameDumper::OnRetrace(uint64_t retrace, std::string* error) {
+bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
+  const uint64_t retrace = frame.retrace;
   for (const auto& [first, last] : ranges_) {
     if (retrace < first || retrace > last) continue;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", retrace);
-    return WriteShownPng(folder_ + name, error);
+    return WriteFramePng(folder_ + name, frame, error);
   }
   return true;
 }
@@ -56,12 +56,13 @@ bool FrameLog::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-void FrameLog::Write(uint64_t retrace) {
+void FrameLog::Write(const FrameRecord& frame) {
   if (!file_) return;
   static const char* const kViewNames[] = {"text", "chained", "unchained"};
-  const uint64_t ns = RetraceTimeNs(retrace);
-  std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", retrace, ns / 1000000,
-               (ns / 1000) % 1000, kViewNames[static_cast<int>(ShownView())], ShownCrc(), DacCrc(), ShowStep);
+  const uint64_t ns = RetraceTimeNs(frame.retrace);
+  std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
+               (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], ScreenCrc(frame), DacCrc(frame),
+               ShowStep);
 }
 
 bool FrameLog::Close(std::string* error) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "display/frame_record.h"
+
 // "3,10-12" -> {3,3},{10,12}. False on anything else (empty items, b < a, not numbers).
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges);
 
@@ -13,7 +15,7 @@ class FrameDumper {
  public:
   FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder);
   // Writes frame-NNNNNN.png for a listed retrace; false with a message when the file cannot be written.
-  bool OnRetrace(uint64_t retrace, std::string* error);
+  bool OnRetrace(const FrameRecord& frame, std::string* error);
 
  private:
   std::vector<std::pair<uint64_t, uint64_t>> ranges_;
@@ -24,7 +26,7 @@ class FrameLog {
  public:
   // False with a message when the file cannot be created.
   bool Open(const std::string& path, std::string* error);
-  void Write(uint64_t retrace);
+  void Write(const FrameRecord& frame);
   bool Close(std::string* error);
   ~FrameLog();
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "display/vga.h"
 #include "host/frame_dump.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 
@@ -63,13 +63,13 @@ void HostBase::Start() {
   }
 }
 
-void HostBase::OnRetrace(uint64_t retrace) {
-  LatchRetrace();
+void HostBase::OnRetrace(const FrameRecord& frame) {
+  const uint64_t retrace = frame.retrace;
   if (StopSignal) EndProgram(128 + StopSignal);
-  if (frame_log_) frame_log_->Write(retrace);
+  if (frame_log_) frame_log_->Write(frame);
   if (dumper_) {
     std::string error;
-    if (!dumper_->OnRetrace(retrace, &error)) {
+    if (!dumper_->OnRetrace(frame, &error)) {
       std::fprintf(stderr, "skyward: %s\n", error.c_str());
       dumper_.reset();  // one message; the show goes on
     }
@@ -79,10 +79,21 @@ void HostBase::OnRetrace(uint64_t retrace) {
     PushKey(keys_[next_key_].character, keys_[next_key_].scan);
     ++next_key_;
   }
-  Present(retrace);
+  Present(frame);
 }
 
-bool HostBase::KeysCanArrive() { return next_key_ < keys_.size(); }
+void HostBase::WaitForKey() {
+  if (next_key_ == keys_.size()) {
+    std::fprintf(stderr, "skyward: the program waits for a key, and the key script has no more keys\n");
+    EndProgram(64);
+  }
+  IdleToNextRetrace();
+}
+
+void HostBase::ConsoleLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
 
 bool HostBase::Finish(int /*exit_code*/, std::string* error) {
   if (frame_log_ && !frame_log_->Close(error)) return false;

@@ -1,5 +1,6 @@
-// What both hosts do at every retrace: latch the display start, write the frame log and the frame dumps, and
-// deliver the scripted keys that arrive at this retrace. The window host adds the window, real time and sound.
+// The host core, without a window: what every host does with the frame record of each retrace (the frame log,
+// the frame dumps), the scripted keys that arrive at that retrace, the console mirror on standard output, and
+// the headless run itself. The window, the recorder and the web page add their outputs in Present.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "host/key_script.h"
 #include "host/options.h"
+#include "display/frame_record.h"
 #include "platform/host.h"
 
 class FrameLog;
@@ -27,18 +29,22 @@ class HostBase : public Host {
   // could not be completed.
   virtual bool Finish(int exit_code, std::string* error);
 
-  // How many retraces the monitor goes on showing after the program has ended (a recording holds the last
-  // picture; a window closes at once).
-  virtual uint64_t RetracesAfterEnd() const { return 0; }
+  // After the program has ended (not by a stop signal): how long the monitor goes on showing its last picture.
+  // A headless run ends at once; a recording holds the picture, a window waits for a key.
+  virtual void AfterEnd(int /*exit_code*/) {}
 
-  void OnRetrace(uint64_t retrace) final;
-  bool KeysCanArrive() override;
-  bool StartSound(uint32_t, SoundMixer) override { return false; }
+  void OnRetrace(const FrameRecord& frame) final;
+  // Headless: the virtual clock runs on to the next scripted key; with none left, the run ends with 64.
+  void WaitForKey() override;
+  // The console's rows on standard output.
+  void ConsoleLine(const std::string& line) override;
+  // A sound card whose output nobody hears: the player plays (and holds its memory) as with a window.
+  bool StartSound(uint32_t, SoundMixer) override { return true; }
   void StopSound() override {}
 
  protected:
-  // The host's own work at a retrace, after the display state has been latched and the keys delivered.
-  virtual void Present(uint64_t /*retrace*/) {}
+  // The host's own work at a retrace, after the frame log, the dumps and the scripted keys.
+  virtual void Present(const FrameRecord& /*frame*/) {}
   const Options& options() const { return options_; }
 
  private:

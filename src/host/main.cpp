@@ -3,18 +3,14 @@
 #include <memory>
 
 #include "display/console.h"
-#include "display/vga.h"
 #include "host/host_base.h"
 #include "host/options.h"
 #include "host/record_host.h"
 #include "host/window_host.h"
 #include "music/music.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/files.h"
 #include "platform/program_end.h"
 #include "sequencer/demo.h"
+#include "sequencer/machine_reset.h"
 
 int main(int argc, char** argv) {
   int exit_code = 0;
@@ -24,10 +20,12 @@ int main(int argc, char** argv) {
   std::vector<ScriptedKey> keys;
   std::string error;
   ParseKeyScript(options->keys, &keys, &error);  // already checked by ParseOptions
-  Machine = FindMachine(options->machine);
-  SetFreeMemoryKb(options->memory_set ? options->memory_kb : kDefaultFreeMemoryKb);
-  SetDataFolder(options->data_folder);
-  if (options->time) SetFixedTimeOfDay(*options->time);
+  MachineSetup setup;
+  setup.machine = options->machine;
+  if (options->memory_set) setup.free_memory_kb = options->memory_kb;
+  setup.time = options->time;
+  setup.data_folder = options->data_folder;
+  ResetMachine(setup);
 
   std::unique_ptr<HostBase> host;
   if (!options->record.empty())
@@ -45,7 +43,6 @@ int main(int argc, char** argv) {
     return 64;
   }
 
-  ShowDosPrompt();
   InstallStopSignals();
   SetHost(host.get());
   exit_code = 0;
@@ -58,12 +55,13 @@ int main(int argc, char** argv) {
   // Music never outlives the program, whichever way it ends.
   MusicStop();
   ConsoleFlushRow();
-  // The last picture stays on the monitor after the end, unless the run was interrupted.
+  // The last picture stays on the monitor after the end, unless the run was interrupted. Closing the window
+  // then keeps the program's own exit code.
   if (exit_code < 128) {
     try {
-      for (uint64_t i = 0; i < host->RetracesAfterEnd(); ++i) IdleToNextRetrace();
+      host->AfterEnd(exit_code);
     } catch (const ProgramEnd& end) {
-      exit_code = end.exit_code;
+      if (end.exit_code >= 128) exit_code = end.exit_code;
     }
   }
   SetHost(nullptr);

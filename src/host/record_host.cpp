@@ -19,7 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "display/vga.h"
+#include "display/console.h"
 #include "host/ffmpeg_process.h"
 #include "host/frame.h"
 #include "platform/clock.h"
@@ -93,9 +93,6 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
   if (seventieths <= 1'000'000'000u) return 0;
   return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
 }
-
-// The VGA blinks the text cursor with a period of 16 frames, 8 on and 8 off.
-bool CursorShown(uint64_t retrace) { return (retrace / 8) % 2 == 0; }
 
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -192,11 +189,15 @@ class RecordHost final : public HostBase {
   }
 
  protected:
-  uint64_t RetracesAfterEnd() const override { return kHoldRetraces; }
+  // The last picture, with DOS's prompt below a text screen, for two more seconds.
+  void AfterEnd(int /*exit_code*/) override {
+    ConsoleShowDosPrompt();
+    for (uint64_t i = 0; i < kHoldRetraces; ++i) IdleToNextRetrace();
+  }
 
-  void Present(uint64_t retrace) override {
-    WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, retrace - 1));
-    WritePicture(retrace);
+  void Present(const FrameRecord& frame) override {
+    WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frame.retrace - 1));
+    WritePicture(frame);
     if (!failure_.empty()) EndProgram(kExitRecordingFailed);
   }
 
@@ -205,17 +206,16 @@ class RecordHost final : public HostBase {
     if (failure_.empty()) failure_ = message;
   }
 
-  void WritePicture(uint64_t retrace) {
+  void WritePicture(const FrameRecord& frame) {
     if (!failure_.empty()) return;
-    if (ShownView() == DisplayView::Text) {
-      RenderTextScreen(picture_.data(), CursorShown(retrace));
+    if (frame.view == DisplayView::Text) {
+      FrameToRgb(frame, colours_.Of(frame.dac), picture_.data());
     } else {
-      ComposeShownPixels(pixels_.data());
-      uint32_t colours[256];
-      for (int entry = 0; entry < 256; ++entry) colours[entry] = DacColour(static_cast<uint8_t>(entry));
+      FrameToRgb(frame, colours_.Of(frame.dac), pixels_.data());
       for (int y = 0; y < kScreenHeight; ++y) {
         uint32_t* row = &picture_[size_t{2} * y * kFrameWidth];
-        for (int x = 0; x < kScreenWidth; ++x) row[2 * x] = row[2 * x + 1] = colours[pixels_[y * kScreenWidth + x]];
+        const uint32_t* source = &pixels_[size_t{kScreenWidth} * y];
+        for (int x = 0; x < kScreenWidth; ++x) row[2 * x] = row[2 * x + 1] = source[x];
         std::copy(row, row + kFrameWidth, row + kFrameWidth);
       }
     }
@@ -293,7 +293,8 @@ class RecordHost final : public HostBase {
   SoundMixer mixer_ = nullptr;  // while a module plays
   uint64_t frames_ = 0;         // video frames written
   std::vector<uint32_t> picture_;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint32_t> pixels_;  // a graphics frame at 320 x 200
+  ColourTable colours_;
   std::vector<int16_t> samples_;
   std::string failure_;  // the first write error; the show ends at the next retrace
   std::chrono::steady_clock::time_point started_;

@@ -14,7 +14,7 @@ namespace {
 constexpr int kMostScreenshotsADay = 100000;
 }
 
-bool SaveScreenshot(const std::string& folder, std::string* name, std::string* error) {
+bool SaveScreenshot(const std::string& folder, const FrameRecord& frame, std::string* name, std::string* error) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -36,7 +36,7 @@ bool SaveScreenshot(const std::string& folder, std::string* name, std::string* e
     }
     close(claim);
     const std::string temporary = path + ".part";
-    if (!WriteShownPng(temporary, error) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!WriteFramePng(temporary, frame, error) || std::rename(temporary.c_str(), path.c_str()) != 0) {
       if (error->empty()) *error = "cannot write " + path + ": " + std::strerror(errno);
       std::remove(temporary.c_str());
       std::remove(path.c_str());

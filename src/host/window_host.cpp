@@ -7,10 +7,14 @@
 // that falls behind (a slow or busy machine) leaves out presentations, at most kMostSkipped in a row; when it is
 // more than kGiveUpNs behind (the process was stopped), the lost time is given up.
 //
-// Drawing: SDL's window surface (the plain framebuffer, with SDL_HINT_FRAMEBUFFER_ACCELERATION "0", which costs
-// a fraction of the GL path with software GL), scaled by SharpScaler. A picture that did not change is not drawn
-// again; of one that did, only the window rows of the changed source rows are drawn and sent. The software path
-// has no vertical sync: the picture is drawn before its time and sent at its time.
+// Drawing: the frame record of each retrace, painted by FramePainter onto SDL's window surface (the plain
+// framebuffer, with SDL_HINT_FRAMEBUFFER_ACCELERATION "0", which costs a fraction of the GL path with software
+// GL). A picture that did not change is not drawn again; of one that did, only the window pixels of the changed
+// source pixels are drawn and sent. The software path has no vertical sync: the picture is drawn before its time
+// and sent at its time.
+//
+// After the program has ended, the window goes on showing the last text screen with DOS's prompt below it, as the
+// monitor did, until a key is pressed or the window is closed.
 #include "host/window_host.h"
 
 #include <SDL.h>
@@ -22,11 +26,11 @@
 #include <cstring>
 #include <vector>
 
-#include "display/vga.h"
-#include "host/frame.h"
+#include "display/console.h"
+#include "display/frame_record.h"
+#include "host/frame_painter.h"
 #include "host/screenshot.h"
 #include "host/sdl_keys.h"
-#include "host/sdl_scaler.h"
 #include "host/sdl_sound.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -41,7 +45,6 @@ constexpr int kMinimumHeight = 40;
 constexpr int64_t kFrameNs = 1'000'000'000 / kRetracesPerSecond;
 constexpr int kMostSkipped = 6;                 // a late show still shows every seventh retrace
 constexpr int64_t kGiveUpNs = 250'000'000;
-constexpr int kCursorBlinkFrames = 16;          // the text cursor: 16 frames on, 16 off, as the VGA blinks it
 constexpr const char* kTitle = "Skyward";
 constexpr const char* kNoDisplay =
     "no display could be opened (is DISPLAY set?); use --headless to run without a window";
@@ -86,7 +89,14 @@ class WindowHost final : public HostBase {
   }
 
   // The user can always type.
-  bool KeysCanArrive() override { return true; }
+  void WaitForKey() override { IdleToNextRetrace(); }
+
+  // The last picture stays: the text screen with DOS's prompt, until a key or the window's closing.
+  void AfterEnd(int /*exit_code*/) override {
+    ConsoleShowDosPrompt();
+    FlushKeyboard();
+    while (!KeyWaiting()) IdleToNextRetrace();
+  }
 
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     const int64_t start = MonotonicNs();
@@ -102,9 +112,8 @@ class WindowHost final : public HostBase {
   }
 
  protected:
-  void Present(uint64_t retrace) override {
-    const uint64_t show_ns = RetraceTimeNs(retrace);
-    shown_retrace_ = retrace;
+  void Present(const FrameRecord& frame) override {
+    const uint64_t show_ns = RetraceTimeNs(frame.retrace);
     PumpEvents(show_ns);
     if (paused_) WaitWhilePaused(show_ns);
     while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
@@ -184,7 +193,7 @@ class WindowHost final : public HostBase {
         break;
       case HostKey::Screenshot: {
         std::string name, error;
-        if (SaveScreenshot("", &name, &error))
+        if (SaveScreenshot("", ShownFrame, &name, &error))
           std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
         else
           std::fprintf(stderr, "skyward: %s\n", error.c_str());
@@ -260,103 +269,23 @@ class WindowHost final : public HostBase {
     return true;
   }
 
-  // Draws the picture of this moment onto the canvas when it differs from the last one drawn; true when there
-  // is something to send.
+  // Paints the picture of the last retrace onto the canvas; true when there is something to send.
   bool DrawPicture() {
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
     if (!EnsureCanvas()) return false;
-    const bool text = ShownView() == DisplayView::Text;
-    const int width = text ? kTextPixelWidth : kScreenWidth;
-    const int height = text ? kTextPixelHeight : kScreenHeight;
-    if (full_redraw_ || width != source_width_ || canvas_->w != layout_width_ || canvas_->h != layout_height_) {
-      source_width_ = width;
+    if (canvas_->w != layout_width_ || canvas_->h != layout_height_) {
       layout_width_ = canvas_->w;
       layout_height_ = canvas_->h;
-      scaler_.Configure(width, height, canvas_->w, canvas_->h, options().integer_scale);
-      source_.assign(static_cast<size_t>(width) * height, 0);
-      full_redraw_ = true;
+      painter_.Configure(canvas_->w, canvas_->h, options().integer_scale);
     }
-    changed_.assign(static_cast<size_t>(height), SharpScaler::Span{});
-    if (!(text ? TakeTextScreen() : TakeGraphicsPicture())) return false;
-
+    if (full_redraw_) painter_.Invalidate();
     if (SDL_MUSTLOCK(canvas_)) SDL_LockSurface(canvas_);
-    if (full_redraw_) SDL_FillRect(canvas_, nullptr, 0);
-    const PictureRect written = scaler_.Scale(source_.data(), changed_, static_cast<uint32_t*>(canvas_->pixels),
-                                              canvas_->pitch / 4);
+    const PictureRect written = painter_.Paint(ShownFrame, static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
     if (SDL_MUSTLOCK(canvas_)) SDL_UnlockSurface(canvas_);
     send_all_ = full_redraw_;
     full_redraw_ = false;
     band_ = {written.x, written.y, written.width, written.height};
     return send_all_ || written.width > 0;
-  }
-
-  // Puts a freshly made source row in place and notes the columns that differ (all of them on a full redraw).
-  void UpdateRow(int row, const uint32_t* fresh) {
-    uint32_t* kept = &source_[static_cast<size_t>(row) * source_width_];
-    int begin = 0, end = source_width_;
-    if (!full_redraw_) {
-      while (begin < end && kept[begin] == fresh[begin]) ++begin;
-      while (end > begin && kept[end - 1] == fresh[end - 1]) --end;
-    }
-    std::copy(fresh + begin, fresh + end, kept + begin);
-    changed_[row] = {begin, end};
-  }
-
-  // The text screen with the cursor of this retrace; false when nothing changed since the last one drawn.
-  bool TakeTextScreen() {
-    const bool cursor_on = (shown_retrace_ / kCursorBlinkFrames) % 2 == 0;
-    const bool same = std::memcmp(last_text_, TextScreen, sizeof last_text_) == 0 && Dac.entries == last_dac_ &&
-                      cursor_on == last_cursor_on_ && Cursor.row == last_cursor_.row &&
-                      Cursor.column == last_cursor_.column;
-    if (same && !full_redraw_) return false;
-    std::memcpy(last_text_, TextScreen, sizeof last_text_);
-    last_dac_ = Dac.entries;
-    last_cursor_on_ = cursor_on;
-    last_cursor_ = Cursor;
-    last_graphics_ = false;
-    rendered_text_.resize(source_.size());
-    RenderTextScreen(rendered_text_.data(), cursor_on);
-    for (int row = 0; row < kTextPixelHeight; ++row)
-      UpdateRow(row, &rendered_text_[static_cast<size_t>(row) * kTextPixelWidth]);
-    return true;
-  }
-
-  // The 320 x 200 picture through the DAC; false when neither the indices nor the DAC changed.
-  bool TakeGraphicsPicture() {
-    ComposeShownPixels(indices_.data());
-    const bool dac_changed = Dac.entries != last_dac_ || !last_graphics_;
-    if (!dac_changed && indices_ == last_indices_ && !full_redraw_) return false;
-    if (dac_changed || full_redraw_)
-      for (int entry = 0; entry < 256; ++entry) colours_[entry] = DacColour(static_cast<uint8_t>(entry));
-    for (int row = 0; row < kScreenHeight; ++row) {
-      const uint8_t* now = &indices_[static_cast<size_t>(row) * kScreenWidth];
-      const uint8_t* before = &last_indices_[static_cast<size_t>(row) * kScreenWidth];
-      uint32_t* kept = &source_[static_cast<size_t>(row) * kScreenWidth];
-      int begin = 0, end = kScreenWidth;
-      if (dac_changed || full_redraw_) {
-        // Any pixel may have changed colour: compare colours.
-        begin = kScreenWidth;
-        end = 0;
-        for (int x = 0; x < kScreenWidth; ++x) {
-          const uint32_t colour = colours_[now[x]];
-          const bool differs = colour != kept[x] || full_redraw_;
-          kept[x] = colour;
-          begin = differs && begin > x ? x : begin;
-          end = differs ? x + 1 : end;
-        }
-      } else {
-        // Same colours: only pixels with new indices changed.
-        if (std::memcmp(now, before, kScreenWidth) == 0) continue;
-        while (begin < end && now[begin] == before[begin]) ++begin;
-        while (end > begin && now[end - 1] == before[end - 1]) --end;
-        for (int x = begin; x < end; ++x) kept[x] = colours_[now[x]];
-      }
-      changed_[row] = {begin, end};
-    }
-    last_indices_ = indices_;
-    last_dac_ = Dac.entries;
-    last_graphics_ = true;
-    return true;
   }
 
   void SendPicture() {
@@ -375,7 +304,6 @@ class WindowHost final : public HostBase {
   SdlSound sound_;
   KeyTranslator keys_;
   int64_t origin_ns_ = 0;
-  uint64_t shown_retrace_ = 0;
   int skipped_ = 0;
   bool paused_ = false;
   int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;
@@ -386,20 +314,8 @@ class WindowHost final : public HostBase {
   bool full_redraw_ = true;
   bool send_all_ = false;
   SDL_Rect band_{};
-  SharpScaler scaler_;
-  int source_width_ = 0, layout_width_ = 0, layout_height_ = 0;
-  std::vector<uint32_t> source_;                // the picture in 32-bit colours, source size
-  std::vector<SharpScaler::Span> changed_;      // per source row: the columns changed since the last picture drawn
-
-  // The last picture drawn, to see what changed.
-  std::array<uint8_t, kScreenBytes> indices_{}, last_indices_{};
-  std::array<uint32_t, 256> colours_{};
-  std::array<uint8_t, 768> last_dac_{};
-  bool last_graphics_ = false;
-  TextCell last_text_[kTextRows][kTextColumns]{};
-  TextCursor last_cursor_{};
-  bool last_cursor_on_ = false;
-  std::vector<uint32_t> rendered_text_;
+  FramePainter painter_;
+  int layout_width_ = 0, layout_height_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "clock.h"
 
-#include "host.h"
 
 uint64_t ClockNs = 0;
 uint64_t NextRetrace = 1;
@@ -8,14 +7,17 @@ uint64_t NextRetraceNs = RetraceTimeNs(1);
 
 namespace {
 uint64_t last_wait_retrace = 0;  // the retrace in which the last wait ended
-}
+RetraceHandler retrace_handler = nullptr;
+}  // namespace
+
+void SetRetraceHandler(RetraceHandler handler) { retrace_handler = handler; }
 
 void PassRetraces() {
   while (NextRetraceNs <= ClockNs) {
     const uint64_t retrace = NextRetrace;
     ++NextRetrace;
     NextRetraceNs = RetraceTimeNs(NextRetrace);
-    if (Host* host = CurrentHost()) host->OnRetrace(retrace);
+    if (retrace_handler) retrace_handler(retrace);
   }
 }
 

@@ -2,7 +2,7 @@
 //
 // Every wait, delay and unit of drawing work moves this clock, so a run without a window gives the same frames
 // every time. Retrace r (r = 1, 2, ...) happens at r * 10^9 / 70 ns, as on a VGA in its 70 Hz modes; at each
-// retrace that the clock passes, the host is shown the display state of that moment.
+// retrace that the clock passes, the display records the picture of that moment for the host.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +15,13 @@ extern uint64_t NextRetraceNs;   // its time
 // Time of retrace r in nanoseconds.
 constexpr uint64_t RetraceTimeNs(uint64_t retrace) { return retrace * 1'000'000'000ull / kRetracesPerSecond; }
 
-// Shows the host every retrace up to the clock's time. Called by ChargeNs; not for the show's own code.
+// What happens at each retrace that the clock passes: the display records its picture and hands it to the host.
+// Set by the machine's reset.
+using RetraceHandler = void (*)(uint64_t retrace);
+void SetRetraceHandler(RetraceHandler handler);
+
+// Runs the retrace handler for every retrace up to the clock's time. Called by ChargeNs; not for the show's own
+// code.
 void PassRetraces();
 
 // Moves the clock on by the cost of a piece of work.
@@ -35,8 +41,8 @@ void WaitForRetrace();
 // Moves the clock to the next retrace without the wait bookkeeping: how the BIOS idles while it waits for a key.
 void IdleToNextRetrace();
 
-// Waits a number of milliseconds, as the calibrated delay loop of the original did.
+// Waits a number of milliseconds, as the calibrated delay loop of a DOS program did.
 void DelayMs(uint32_t ms);
 
-// Sets the clock back to program start (used by tests that run the show twice in one process).
+// Sets the clock back to program start (part of the machine's reset).
 void ResetClock();

@@ -1,19 +1,26 @@
-// What the platform layer asks of the host that runs it: the window host or the headless host.
+// What the platform layer and the display ask of the host that runs the show: the window, the headless runner,
+// the recorder or the web page.
 //
 // The show's code never sees this interface; it calls the platform's procedures (clock, keyboard, memory,
-// files, sound), and the platform calls the host.
+// files, sound) and the display's, and they call the host.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "sound.h"
+
+struct FrameRecord;
 
 class Host {
  public:
   virtual ~Host() = default;
-  // Retrace r: show the display state of this moment, deliver the keys that arrive now, keep real time.
-  virtual void OnRetrace(uint64_t retrace) = 0;
-  // ReadKeyCode found the buffer empty: false when no key can ever arrive (a headless run out of keys).
-  virtual bool KeysCanArrive() = 0;
+  // Retrace r: what the monitor shows now (recorded by the display), the keys that arrive now, real time.
+  virtual void OnRetrace(const FrameRecord& frame) = 0;
+  // ReadKeyCode found the buffer empty: lets time pass until a key can be read (at least to the next retrace),
+  // or ends the program when no key can ever come.
+  virtual void WaitForKey() = 0;
+  // The console's cursor left a row of text: the host may mirror it (the terminal's standard output).
+  virtual void ConsoleLine(const std::string& line) = 0;
   virtual bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) = 0;
   virtual void StopSound() = 0;
 };

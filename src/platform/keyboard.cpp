@@ -2,9 +2,6 @@
 
 #include "clock.h"
 #include "host.h"
-#include "program_end.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -40,12 +37,10 @@ uint8_t ReadKeyCode() {
     return keys.pending_scan;
   }
   while (BufferEmpty()) {
-    Host* host = CurrentHost();
-    if (!host || !host->KeysCanArrive()) {
-      std::fprintf(stderr, "skyward: the program waits for a key, and the key script has no more keys\n");
-      EndProgram(64);
-    }
-    IdleToNextRetrace();
+    if (Host* host = CurrentHost())
+      host->WaitForKey();
+    else
+      IdleToNextRetrace();
   }
   const KeyPress key = keys.slots[keys.head];
   keys.head = (keys.head + 1) % (kKeyBufferSize + 1);

@@ -14,5 +14,5 @@ void FlushKeyboard();
 
 // For the hosts: a key press arrives. A full buffer drops it, as the BIOS did (with a beep). False when dropped.
 bool PushKey(uint8_t character, uint8_t scan);
-// Empties the buffer and any half-read extended key (for tests running the show twice).
+// Empties the buffer and any half-read extended key (part of the machine's reset).
 void ResetKeyboard();

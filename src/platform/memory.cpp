@@ -22,6 +22,12 @@ struct ReservedBlocks {
 
 void SetFreeMemoryKb(uint32_t kb) { free_paragraphs = static_cast<uint32_t>(uint64_t{kb} * 1024 / kParagraphBytes); }
 
+void ResetMemory(uint32_t free_kb) {
+  for (const auto& [block, paragraphs] : reserved.blocks) std::free(block);
+  reserved.blocks.clear();
+  SetFreeMemoryKb(free_kb);
+}
+
 uint32_t FreeParagraphs() { return free_paragraphs; }
 
 void* ReserveParagraphs(uint32_t paragraphs) {

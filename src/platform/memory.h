@@ -7,6 +7,8 @@ constexpr uint32_t kDefaultFreeMemoryKb = 600;  // a DOS 5 machine with DOS load
 
 // Sets the free conventional memory (the host's --memory), releasing nothing.
 void SetFreeMemoryKb(uint32_t kb);
+// Program start: every block released, this much memory free (part of the machine's reset).
+void ResetMemory(uint32_t free_kb);
 uint32_t FreeParagraphs();
 
 // A block of that many paragraphs, zero-filled, or nullptr when the free memory is too small.

@@ -4,17 +4,13 @@
 #include <sys/time.h>
 
 namespace {
-bool fixed = false;
-TimeOfDay fixed_time;
+std::optional<TimeOfDay> fixed_time;
 }  // namespace
 
-void SetFixedTimeOfDay(const TimeOfDay& time) {
-  fixed = true;
-  fixed_time = time;
-}
+void SetFixedTimeOfDay(std::optional<TimeOfDay> time) { fixed_time = time; }
 
 TimeOfDay GetTimeOfDay() {
-  if (fixed) return fixed_time;
+  if (fixed_time) return *fixed_time;
   timeval now{};
   ::gettimeofday(&now, nullptr);
   std::tm local{};

@@ -3,18 +3,18 @@
 #include <cstdint>
 #include <string>
 
+#include "effects/sequencer_calls.h"
+
 extern char MusicAnswer;
 extern char SpeedAnswer;
 extern uint16_t MixRate;
 extern uint16_t MusicStatus;
 extern std::string MusicFileName;
-extern std::string ScrollText;  // at most 255 characters
 
 // The whole run: start-up, start screen, the sequence, the end screen. Returns normally at the end (exit code 0);
 // every other way out goes through EndProgram.
 void RunDemo();
 
-[[noreturn]] void AbortOutOfMemory();
 void StartModule(const std::string& file_name);
 
 extern const char* const kBbsTelephoneNumber;

@@ -42,6 +42,9 @@ echo "keys: $keys"
   > "$work/headless.out"
 show_ms=$(tail -n 1 "$work/headless.log" | awk '{printf "%d", $2}')
 echo "the show lasts $((show_ms / 1000)) s"
+# After the end the window goes on showing the end screen, with DOS's prompt, until a key: half a second later.
+end_retrace=$(tail -n 1 "$work/headless.log" | awk '{print $1}')
+window_keys="$keys @$((end_retrace + 35)) esc"
 
 # Keys and window changes are sent through the X server's XTest extension when python3 and libXtst are there.
 xtest=0
@@ -107,15 +110,20 @@ EOF
 set +e
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" FIRST_EFFECT_RETRACE=$first_effect_retrace XTEST=$xtest \
   timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$work/in_x.sh" "$work" \
-  "$bin" --machine unlimited --time 20:15:07.42 --data "$data" --keys "$keys" --frame-log "$work/window.log"
+  "$bin" --machine unlimited --time 20:15:07.42 --data "$data" --keys "$window_keys" --frame-log "$work/window.log"
 code=$?
 set -e
 [[ $code == 0 ]] || { cat "$work/window.err" >&2; fail "the window run ended with exit code $code"; }
 grep -q "Hope U n-joyed de Demo..." "$work/window.out" || fail "no end screen on standard output"
-cmp -s "$work/headless.log" "$work/window.log" || {
-  diff "$work/headless.log" "$work/window.log" | head -5 >&2 || true
+head -n "$(wc -l < "$work/headless.log")" "$work/window.log" > "$work/window-show.log"
+cmp -s "$work/headless.log" "$work/window-show.log" || {
+  diff "$work/headless.log" "$work/window-show.log" | head -5 >&2 || true
   fail "the window run's frame log differs from the headless run's"
 }
+held=$(( $(wc -l < "$work/window.log") - $(wc -l < "$work/headless.log") ))
+(( held == 35 )) || fail "the window showed the end screen for $held retraces after the end, not until the key (35)"
+awk -v end="$end_retrace" '$1 > end && $3 != "text" { bad = 1 } END { exit bad }' "$work/window.log" ||
+  fail "after the end the window does not show the text screen"
 [[ $xtest == 0 || -e $work/changed-window ]] || fail "the window was not resized, switched and paused"
 [[ $xtest == 1 ]] && echo "resizing, full screen and pause left the frame log as it was"
 grep -q "Width: *960" "$work/geometry.txt" && grep -q "Height: *720" "$work/geometry.txt" ||

@@ -9,17 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "display/palette.h"
 #include "host/frame.h"
 #include "host/host_base.h"
 #include "music/music.h"
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
 #include "platform/program_end.h"
 #include "platform/show_step.h"
+#include "sequencer/machine_reset.h"
 
 extern char** environ;
 
@@ -31,18 +27,17 @@ class RecordingHost : public HostBase {
   RecordingHost(TestRun* run, std::vector<ScriptedKey> keys) : HostBase(Options{}, std::move(keys)), run_(run) {}
 
  protected:
-  void Present(uint64_t retrace) override {
-    RecordedFrame frame{retrace, RetraceTimeNs(retrace), ShownView(), ShownCrc(), DacCrc(), ShowStep, {}, {}};
+  void Present(const FrameRecord& shown) override {
+    RecordedFrame frame{shown.retrace, RetraceTimeNs(shown.retrace), shown.view, ScreenCrc(shown), DacCrc(shown),
+                        ShowStep, {}, {}};
     if (run_->keep_pixels) {
-      frame.dac.assign(Dac.entries.begin(), Dac.entries.end());
-      if (frame.view != DisplayView::Text) {
-        frame.pixels.resize(kScreenBytes);
-        ComposeShownPixels(frame.pixels.data());
-      }
+      frame.dac.assign(shown.dac.begin(), shown.dac.end());
+      if (frame.view != DisplayView::Text) frame.pixels.assign(shown.pixels.begin(), shown.pixels.end());
     }
     run_->frames.push_back(std::move(frame));
-    if (run_->on_retrace) run_->on_retrace(retrace);
+    if (run_->on_retrace) run_->on_retrace(shown.retrace);
   }
+  void ConsoleLine(const std::string& /*line*/) override {}
 
  private:
   TestRun* run_;
@@ -52,28 +47,26 @@ std::unique_ptr<RecordingHost> test_host;
 
 }  // namespace
 
-TestRun::TestRun(const std::string& machine, uint32_t memory_kb, std::vector<ScriptedKey> keys) {
-  MusicStop();
-  ResetClock();
-  ResetVga();
-  ResetKeyboard();
-  CurrentPalette.fill(0);
-  TargetPalette.fill(0);
-  Machine = FindMachine(machine);
-  SetFreeMemoryKb(memory_kb ? memory_kb : kDefaultFreeMemoryKb);
-  SetDataFolder(SKYWARD_DATA_DIR);
+TestRun::TestRun(const std::string& machine, uint32_t memory_kb, std::vector<ScriptedKey> keys,
+                 std::optional<TimeOfDay> time) {
+  MachineSetup setup;
+  setup.machine = machine;
+  if (memory_kb) setup.free_memory_kb = memory_kb;
+  setup.time = time;
+  setup.data_folder = SKYWARD_DATA_DIR;
+  setup.dos_prompt = false;
+  ResetMachine(setup);
   ShowStep = "Test";
   test_host = std::make_unique<RecordingHost>(this, std::move(keys));
   SetHost(test_host.get());
   test_host->Start();
 }
 
+// The machine stays as the run left it, for the test to look at; the next run resets it.
 TestRun::~TestRun() {
   MusicStop();
   SetHost(nullptr);
   test_host.reset();
-  Machine = FindMachine("486dx2");
-  SetDataFolder("");
 }
 
 int TestRun::Run(const std::function<void()>& code) {

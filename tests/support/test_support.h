@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/vga.h"
 #include "host/key_script.h"
+#include "platform/time_of_day.h"
 
 struct RecordedFrame {
   uint64_t retrace;
@@ -20,12 +22,13 @@ struct RecordedFrame {
   std::vector<uint8_t> dac;     // the 768 DAC bytes, when TestRun::keep_pixels
 };
 
-// A fresh emulated machine for one test: clock at 0, text mode, empty keyboard buffer, the given machine
-// profile and free memory, the build's data files, and a headless host that records every retrace.
+// A fresh emulated machine for one test (ResetMachine): clock at 0, text mode, empty keyboard buffer, the given
+// machine profile, free memory and time of day, the build's data files, and a headless host that records every
+// retrace.
 class TestRun {
  public:
   explicit TestRun(const std::string& machine = "unlimited", uint32_t memory_kb = 0,
-                   std::vector<ScriptedKey> keys = {});
+                   std::vector<ScriptedKey> keys = {}, std::optional<TimeOfDay> time = std::nullopt);
   ~TestRun();
   TestRun(const TestRun&) = delete;
   TestRun& operator=(const TestRun&) = delete;

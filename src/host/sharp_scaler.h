@@ -1,4 +1,4 @@
-// How the window shows the picture: the 320 x 200 graphics picture and the 640 x 400 text screen both fill the
+// How a host shows the picture: the 320 x 200 graphics picture and the 640 x 400 text screen both fill the
 // same 4:3 area, as on a VGA monitor, centred in the window with black bars on the long sides.
 //
 // Sharp pixels: the picture is first enlarged by whole steps (every pixel repeated) to the first size at or above

@@ -1,4 +1,4 @@
-#include "host/sdl_scaler.h"
+#include "host/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,37 @@
+#include "sequencer/machine_reset.h"
+
+#include "display/console.h"
+#include "display/frame_record.h"
+#include "display/palette.h"
+#include "display/vga.h"
+#include "music/music.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/show_step.h"
+#include "sequencer/demo.h"
+
+void ResetMachine(const MachineSetup& setup) {
+  MusicStop();
+  ResetClock();
+  SetRetraceHandler(DisplayRetrace);
+  if (setup.dos_prompt)
+    ShowDosPrompt();
+  else
+    ResetVga();
+  ConsoleResetMirror();
+  ShownFrame = FrameRecord{};
+  ResetKeyboard();
+  ResetMemory(setup.free_memory_kb);
+  Machine = FindMachine(setup.machine);
+  SetFixedTimeOfDay(setup.time);
+  SetDataFolder(setup.data_folder);
+  CurrentPalette.fill(0);
+  TargetPalette.fill(0);
+  MusicAnswer = SpeedAnswer = 0;
+  MixRate = MusicStatus = 0;
+  MusicFileName.clear();
+  ScrollText.clear();
+  ShowStep = "StartScreen";
+}
