@@ -13,7 +13,7 @@
 // source pixels are drawn and sent. The software path has no vertical sync: the picture is drawn before its time
 // and sent at its time.
 //
-// After the program has ended, the window goes on showing the last text screen with DOS's prompt below it, as the
+// After the program has ended on the text screen, the window goes on showing it with DOS's prompt below it, as the
 // monitor did, until a key is pressed or the window is closed.
 #include "host/window_host.h"
 
@@ -91,8 +91,10 @@ class WindowHost final : public HostBase {
   // The user can always type.
   void WaitForKey() override { IdleToNextRetrace(); }
 
-  // The last picture stays: the text screen with DOS's prompt, until a key or the window's closing.
+  // The last text screen stays, with DOS's prompt, until a key or the window's closing. A program that ended in
+  // a graphics mode (a run-time error) leaves nothing to read: the window closes at once.
   void AfterEnd(int /*exit_code*/) override {
+    if (ShownView() != DisplayView::Text) return;
     ConsoleShowDosPrompt();
     FlushKeyboard();
     while (!KeyWaiting()) IdleToNextRetrace();
