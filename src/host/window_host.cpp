@@ -94,7 +94,7 @@ class WindowHost final : public HostBase {
   // The last text screen stays, with DOS's prompt, until a key or the window's closing. A program that ended in
   // a graphics mode (a run-time error) leaves nothing to read: the window closes at once.
   void AfterEnd(int /*exit_code*/) override {
-    if (ShownFrame.view != DisplayView::Text) return;
+    if (ShownView() != DisplayView::Text) return;  // the mode the program left, shown from the next retrace
     ConsoleShowDosPrompt();
     FlushKeyboard();
     while (!KeyWaiting()) IdleToNextRetrace();
