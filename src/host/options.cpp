@@ -27,7 +27,7 @@ std::string UsageText() {
          "  --window WxH          first window size\n"
          "  --integer-scale       show the picture in whole-pixel steps only\n"
          "  -h, --help, --version\n"
-         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot.\n";
+         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute.\n";
 }
 
 namespace {
