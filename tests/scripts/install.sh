@@ -7,7 +7,7 @@
 set -euo pipefail
 data=$2
 build=$(cd "$data/.." && pwd)
-work=$(mktemp -d)
+work=$(cd "$(mktemp -d)" && pwd -P)  # the folder names as the program sees its own
 trap 'rm -rf "$work"' EXIT
 
 failures=0
@@ -46,7 +46,8 @@ rm skyward.00?
 run "no data anywhere" 2 "Runtime error 2 at open of skyward.002."
 hint="skyward: skyward.002 is in none of the folders searched (the current folder, $work/moved/tree/data,"
 hint+=" $work/moved/tree/share/skyward); --data DIR chooses the folder"
-[[ $(cat "$work/err") == "$hint" ]] || fail "no data anywhere: standard error \"$(cat "$work/err")\", expected \"$hint\""
+[[ $(cat "$work/err") == "$hint" ]] ||
+  fail "no data anywhere: standard error \"$(cat "$work/err")\", expected \"$hint\""
 
 if ((failures > 0)); then
   echo "$failures install check(s) failed" >&2

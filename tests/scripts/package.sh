@@ -53,7 +53,8 @@ code=0
 (cd "$work/elsewhere" && "$work/moved/usr/games/skyward" --headless --machine unlimited --keys n) \
   >"$work/out" 2>&1 || code=$?
 [[ $code == 0 ]] || fail "the unpacked program ended with $code: $(tail -2 "$work/out")"
-grep -q "^Our next Demo will be released s00n, watch out 4 it!$" "$work/out" || fail "the unpacked program showed no end screen"
+grep -q "^Our next Demo will be released s00n, watch out 4 it!$" "$work/out" ||
+  fail "the unpacked program showed no end screen"
 
 if ((failures > 0)); then
   echo "$failures package check(s) failed" >&2
