@@ -5,7 +5,7 @@
 # run-time error on the screen and one line on standard error that names the folders searched. Arguments: the
 # skyward binary and the build's data folder (the build tree is the folder above it).
 set -euo pipefail
-data=$2
+data=$(cd "$2" && pwd)
 build=$(cd "$data/.." && pwd)
 work=$(cd "$(mktemp -d)" && pwd -P)  # the folder names as the program sees its own
 trap 'rm -rf "$work"' EXIT
