@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up and starts the show in a window. Extra arguments go to the program.
+# Sets up what the show needs and starts it in a window. Extra arguments go to the program. The build folder
+# is build/ (SKYWARD_BUILD_DIR names another).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
-exec build/src/skyward "$@"
+build_dir=${SKYWARD_BUILD_DIR:-build}
+scripts/setup.sh "$build_dir"
+exec "$build_dir/src/skyward" "$@"

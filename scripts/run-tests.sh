@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test.
+# Sets everything up, the test tools included, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+scripts/setup.sh --tests build
 ctest --test-dir build --output-on-failure -j "$(nproc)"

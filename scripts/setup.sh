@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (with sudo when not root), then configures and builds.
-# Usage: scripts/setup.sh [BUILD_DIR]
+# Without --tests: only what building and running the show needs, and only the show (with its data, icons and
+# manual page). With --tests: the test tools too, and every target. One line per step on the terminal; the
+# whole output is in BUILD_DIR/setup.log, and its end is shown when a step fails.
+# Usage: scripts/setup.sh [--tests] [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tests=false
+if [[ ${1:-} == --tests ]]; then
+  tests=true
+  shift
+fi
 build_dir=${1:-build}
 
-packages=(build-essential cmake pkg-config libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
-          fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
-          x11-utils imagemagick python3 libxtst6 valgrind)
-scripts/install-packages.sh "${packages[@]}"
+packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
+          fonts-dejavu-core console-setup-linux)
+targets=(--target skyward skyward_data skyward_manual skyward_changelog)
+if $tests; then
+  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth x11-utils imagemagick python3 libxtst6 valgrind
+             lintian desktop-file-utils man-db)
+  targets=()
+fi
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j "$(nproc)"
+mkdir -p "$build_dir"
+log=$build_dir/setup.log
+: >"$log"
+failed() {  # what
+  echo "$1 failed; the end of $log:" >&2
+  tail -n 25 "$log" >&2
+  exit 1
+}
+SKYWARD_SETUP_LOG=$log scripts/install-packages.sh "${packages[@]}"  # says itself what failed
+echo configuring
+cmake -S . -B "$build_dir" >>"$log" 2>&1 || failed configuring
+echo building
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}" >>"$log" 2>&1 || failed building

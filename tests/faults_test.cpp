@@ -62,7 +62,7 @@ TEST(BadOptions, EachBadValueGetsOneLineAndExitCode64) {
       {"--record"}, {"--record", ""},
       {"--window"}, {"--window", "640x"}, {"--window", "x480"}, {"--window", "63x480"}, {"--window", "640x39"},
       {"--window", "16385x480"}, {"--window", "640X480"}, {"--window", "-640x480"},
-      {"-h"}, {""}, {"headless"},
+      {"-q"}, {""}, {"headless"},  // -h is --help
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(Joined(args));

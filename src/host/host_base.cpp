@@ -15,6 +15,15 @@ volatile std::sig_atomic_t StopSignal = 0;
 
 namespace {
 void OnStopSignal(int signal_number) { StopSignal = signal_number; }
+
+// Why a folder named by an option cannot be used with this access (R_OK, W_OK), or nullptr when it can.
+const char* FolderProblem(const std::string& path, int access_mode) {
+  struct stat folder {};
+  if (::stat(path.c_str(), &folder) != 0) return std::strerror(errno);
+  if (!S_ISDIR(folder.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(path.c_str(), access_mode | X_OK) != 0) return std::strerror(errno);
+  return nullptr;
+}
 }  // namespace
 
 void InstallStopSignals() {
@@ -31,21 +40,19 @@ HostBase::HostBase(const Options& options, std::vector<ScriptedKey> keys)
 HostBase::~HostBase() = default;
 
 bool HostBase::OpenOutputs(std::string* error) {
+  // Folders that cannot be used are bad option values, found before the show starts.
+  if (!options_.data_folder.empty()) {
+    if (const char* reason = FolderProblem(options_.data_folder, R_OK)) {
+      *error = "--data " + options_.data_folder + ": " + reason;
+      return false;
+    }
+  }
   if (!options_.frame_log.empty()) {
     frame_log_ = std::make_unique<FrameLog>();
     if (!frame_log_->Open(options_.frame_log, error)) return false;
   }
   if (!options_.dump_frames.empty()) {
-    // A folder that cannot take the dumps is a bad option value, found before the show starts.
-    struct stat folder {};
-    const char* reason = nullptr;
-    if (::stat(options_.dump_dir.c_str(), &folder) != 0)
-      reason = std::strerror(errno);
-    else if (!S_ISDIR(folder.st_mode))
-      reason = std::strerror(ENOTDIR);
-    else if (::access(options_.dump_dir.c_str(), W_OK | X_OK) != 0)
-      reason = std::strerror(errno);
-    if (reason) {
+    if (const char* reason = FolderProblem(options_.dump_dir, W_OK)) {
       *error = "--dump-dir " + options_.dump_dir + ": " + reason;
       return false;
     }

@@ -21,7 +21,7 @@ class HostBase : public Host {
  public:
   HostBase(const Options& options, std::vector<ScriptedKey> keys);
   ~HostBase() override;
-  // Opens the frame log and checks the dump list; false with a message.
+  // Checks the --data and --dump-dir folders and opens the frame log; false with a message.
   bool OpenOutputs(std::string* error);
   // Puts the keys that wait at the start into the keyboard buffer.
   virtual void Start();

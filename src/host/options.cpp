@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 
 #include "host/frame_dump.h"
 #include "host/key_script.h"
@@ -25,8 +26,8 @@ std::string UsageText() {
          "  --fullscreen          start in full screen\n"
          "  --window WxH          first window size\n"
          "  --integer-scale       show the picture in whole-pixel steps only\n"
-         "  --help, --version\n"
-         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot.\n";
+         "  -h, --help, --version\n"
+         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute.\n";
 }
 
 namespace {
@@ -66,64 +67,116 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
     *exit_code = 64;
     return std::nullopt;
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    auto value = [&](std::string* target) {
-      if (i + 1 >= argc) return false;
-      *target = argv[++i];
+  // getopt_long gives the habits of GNU tools: --name=value as well as --name value, and unambiguous
+  // abbreviations. Its own messages are off ("+:" stops at the first argument that is no option).
+  enum : int { kHelp = 'h', kVersion = 256, kHeadless, kFullscreen, kIntegerScale, kKeys, kData, kMachine,
+               kMemory, kTime, kFrameLog, kDumpFrames, kDumpDir, kRecord, kWindow };
+  static const option kLongOptions[] = {
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {"headless", no_argument, nullptr, kHeadless},
+      {"fullscreen", no_argument, nullptr, kFullscreen},
+      {"integer-scale", no_argument, nullptr, kIntegerScale},
+      {"keys", required_argument, nullptr, kKeys},
+      {"data", required_argument, nullptr, kData},
+      {"machine", required_argument, nullptr, kMachine},
+      {"memory", required_argument, nullptr, kMemory},
+      {"time", required_argument, nullptr, kTime},
+      {"frame-log", required_argument, nullptr, kFrameLog},
+      {"dump-frames", required_argument, nullptr, kDumpFrames},
+      {"dump-dir", required_argument, nullptr, kDumpDir},
+      {"record", required_argument, nullptr, kRecord},
+      {"window", required_argument, nullptr, kWindow},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 0;  // a fresh scan, also when called again
+  for (int c; (c = getopt_long(argc, argv, "+:h", kLongOptions, nullptr)) != -1;) {
+    // A missing value comes to the same check as a bad one, with no value.
+    const char* argument = c == ':' ? nullptr : optarg;
+    const int id = c == ':' ? optopt : c;
+    auto value = [argument](std::string* target) {
+      if (!argument) return false;
+      *target = argument;
       return true;
     };
     std::string text;
-    if (option == "--help") {
-      std::fputs(UsageText().c_str(), stdout);
-      *exit_code = 0;
-      return std::nullopt;
-    } else if (option == "--version") {
-      std::printf("skyward %s\n", SKYWARD_VERSION);
-      *exit_code = 0;
-      return std::nullopt;
-    } else if (option == "--headless") {
-      options.headless = true;
-    } else if (option == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (option == "--integer-scale") {
-      options.integer_scale = true;
-    } else if (option == "--keys") {
-      if (!value(&options.keys)) return fail("--keys needs a script");
-      std::vector<ScriptedKey> keys;
-      std::string error;
-      if (!ParseKeyScript(options.keys, &keys, &error)) return fail(error);
-    } else if (option == "--data") {
-      if (!value(&options.data_folder) || options.data_folder.empty()) return fail("--data needs a folder");
-    } else if (option == "--machine") {
-      if (!value(&options.machine) || !FindMachine(options.machine))
-        return fail("--machine takes one of " + MachineNames());
-    } else if (option == "--memory") {
-      uint64_t kb;
-      if (!value(&text) || !ParseNumber(text, 1024, &kb)) return fail("--memory takes a number of KB, 0 to 1024");
-      options.memory_kb = static_cast<uint32_t>(kb);
-      options.memory_set = true;
-    } else if (option == "--time") {
-      TimeOfDay time;
-      if (!value(&text) || !ParseTime(text, &time)) return fail("--time takes HH:MM:SS.hh, for example 20:15:07.42");
-      options.time = time;
-    } else if (option == "--frame-log") {
-      if (!value(&options.frame_log) || options.frame_log.empty()) return fail("--frame-log needs a file");
-    } else if (option == "--dump-frames") {
-      std::vector<std::pair<uint64_t, uint64_t>> ranges;
-      if (!value(&options.dump_frames) || !ParseFrameList(options.dump_frames, &ranges))
-        return fail("--dump-frames takes retrace numbers and ranges a-b separated by commas");
-    } else if (option == "--dump-dir") {
-      if (!value(&options.dump_dir) || options.dump_dir.empty()) return fail("--dump-dir needs a folder");
-    } else if (option == "--record") {
-      if (!value(&options.record) || options.record.empty()) return fail("--record needs a file");
-    } else if (option == "--window") {
-      if (!value(&text) || !ParseWindow(text, &options.window_width, &options.window_height))
-        return fail("--window takes WIDTHxHEIGHT, for example 960x720");
-    } else {
-      return fail("unknown option " + option);
+    switch (id) {
+      case kHelp:
+        std::fputs(UsageText().c_str(), stdout);
+        *exit_code = 0;
+        return std::nullopt;
+      case kVersion:
+        std::printf("skyward %s\n", SKYWARD_VERSION);
+        *exit_code = 0;
+        return std::nullopt;
+      case kHeadless:
+        options.headless = true;
+        break;
+      case kFullscreen:
+        options.fullscreen = true;
+        break;
+      case kIntegerScale:
+        options.integer_scale = true;
+        break;
+      case kKeys: {
+        if (!value(&options.keys)) return fail("--keys needs a script");
+        std::vector<ScriptedKey> keys;
+        std::string error;
+        if (!ParseKeyScript(options.keys, &keys, &error)) return fail(error);
+        break;
+      }
+      case kData:
+        if (!value(&options.data_folder) || options.data_folder.empty()) return fail("--data needs a folder");
+        break;
+      case kMachine:
+        if (!value(&options.machine) || !FindMachine(options.machine))
+          return fail("--machine takes one of " + MachineNames());
+        break;
+      case kMemory: {
+        uint64_t kb;
+        if (!value(&text) || !ParseNumber(text, 1024, &kb)) return fail("--memory takes a number of KB, 0 to 1024");
+        options.memory_kb = static_cast<uint32_t>(kb);
+        options.memory_set = true;
+        break;
+      }
+      case kTime: {
+        TimeOfDay time;
+        if (!value(&text) || !ParseTime(text, &time)) return fail("--time takes HH:MM:SS.hh, for example 20:15:07.42");
+        options.time = time;
+        break;
+      }
+      case kFrameLog:
+        if (!value(&options.frame_log) || options.frame_log.empty()) return fail("--frame-log needs a file");
+        break;
+      case kDumpFrames: {
+        std::vector<std::pair<uint64_t, uint64_t>> ranges;
+        if (!value(&options.dump_frames) || !ParseFrameList(options.dump_frames, &ranges))
+          return fail("--dump-frames takes retrace numbers and ranges a-b separated by commas");
+        break;
+      }
+      case kDumpDir:
+        if (!value(&options.dump_dir) || options.dump_dir.empty()) return fail("--dump-dir needs a folder");
+        break;
+      case kRecord:
+        if (!value(&options.record) || options.record.empty()) return fail("--record needs a file");
+        break;
+      case kWindow:
+        if (!value(&text) || !ParseWindow(text, &options.window_width, &options.window_height))
+          return fail("--window takes WIDTHxHEIGHT, for example 960x720");
+        break;
+      default: {
+        // optopt is 0 for an unknown or ambiguous long option, the option's id for a value given to a long
+        // option that takes none, and the letter of an unknown short option.
+        if (optopt == 0) return fail("unknown option " + std::string(argv[optind - 1]));
+        if (optopt == kHelp || optopt >= kVersion) {
+          const std::string given = argv[optind - 1];
+          return fail(given.substr(0, given.find('=')) + " takes no value");
+        }
+        return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
+      }
     }
   }
+  if (optind < argc) return fail("unknown option " + std::string(argv[optind]));
   if (!options.dump_frames.empty() && options.dump_dir.empty()) return fail("--dump-frames needs --dump-dir");
   if (options.dump_frames.empty() && !options.dump_dir.empty()) return fail("--dump-dir goes with --dump-frames");
   return options;

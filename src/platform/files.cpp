@@ -1,6 +1,9 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +17,28 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// The build puts the program in <build>/src and the data files in <build>/data.
-std::string BuildDataFolder() {
+// The folders of the default search after the current one, both relative to the program's own folder: the
+// build puts the program in <build>/src and the data files in <build>/data, an install puts them in
+// <prefix>/bin and <prefix>/share/skyward. So an install works wherever its tree is moved.
+std::vector<std::string> FoldersBesideProgram() {
   char exe[4096];
   const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (length <= 0) return {};
-  std::string folder(exe, static_cast<size_t>(length));
-  folder.resize(folder.find_last_of('/') + 1);
-  return folder + "../data";
+  const std::filesystem::path program(std::string(exe, static_cast<size_t>(length)));
+  const std::filesystem::path folder = program.parent_path();
+  return {(folder / "../data").lexically_normal().string(),
+          (folder / SKYWARD_INSTALL_DATA_DIR).lexically_normal().string()};
+}
+
+// One line on standard error when a file is in none of the folders, beside the run-time error on the screen.
+void TellFoldersSearched(const std::string& name, const std::vector<std::string>& folders) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::string list = "the current folder";
+  for (const std::string& folder : folders) list += ", " + folder;
+  std::fprintf(stderr, "skyward: %s is in none of the folders searched (%s); --data DIR chooses the folder\n",
+               name.c_str(), list.c_str());
 }
 
 }  // namespace
@@ -31,10 +48,12 @@ void SetDataFolder(const std::string& folder) { data_folder = folder; }
 std::string DataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
   if (Exists(name)) return name;
-  for (const std::string& folder : {BuildDataFolder(), std::string(SKYWARD_INSTALL_DATA_DIR)}) {
+  const std::vector<std::string> folders = FoldersBesideProgram();
+  for (const std::string& folder : folders) {
     const std::string path = folder + "/" + name;
     if (Exists(path)) return path;
   }
+  TellFoldersSearched(name, folders);
   return name;  // not found anywhere: the open fails in the current folder
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 // Where data files are looked for: with --data only that folder; otherwise the current folder, and for a file
-// that is not there the build's data folder beside the program (<build>/src/../data), then the install's.
+// that is not there the build's data folder beside the program (<build>/src/../data), then the install's
+// (<prefix>/bin/../share/skyward). A file in none of them is named on standard error once, with the folders.
 void SetDataFolder(const std::string& folder);  // empty: the default search
 std::string DataFilePath(const std::string& name);
 

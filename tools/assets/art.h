@@ -11,3 +11,6 @@ std::vector<uint8_t> DrawPathFile();
 // PNG previews of the twelve pictures (each with the palette it is shown with) and a contact sheet.
 bool WritePicturePreviews(const std::vector<uint8_t>& picture_file, const std::string& folder,
                           std::string* error);
+// The program's icon, from the intro picture, at each size: folder/NxN/apps/skyward.png (the hicolor layout).
+constexpr int kIconSizes[] = {48, 128, 256};
+bool WriteIcons(const std::vector<uint8_t>& picture_file, const std::string& folder, std::string* error);

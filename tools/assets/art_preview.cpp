@@ -2,6 +2,7 @@
 // contact sheet, the nine end frames on screen, the five shade-bob trails and a frame of the scroller.
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -159,6 +160,41 @@ Image WobbleFrame(const std::vector<uint8_t>& file) {
 }
 
 }  // namespace
+
+bool WriteIcons(const std::vector<uint8_t>& picture_file, const std::string& folder, std::string* error) {
+  // The sun setting behind the hills of the intro picture, a square of 128 pixels below the title.
+  constexpr int kSide = 128, kLeft = 96, kTop = 52;
+  constexpr int kIntroSlot = 2;
+  const auto colours = DacColours(picture_file, kIntroSlot);
+  const uint8_t* pixels = Pixels(picture_file, kIntroSlot);
+  for (const int size : kIconSizes) {
+    // Each icon pixel is the mean of the picture's pixels under it, weighted by how much of each it covers:
+    // exact at 128, doubled pixels at 256, smooth at 48.
+    Image icon(size, size, 0);
+    const double step = static_cast<double>(kSide) / size;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        double sum[3] = {0, 0, 0}, area = 0;
+        for (int sy = static_cast<int>(y * step); sy < kSide && sy < (y + 1) * step; ++sy) {
+          const double h = std::min(sy + 1.0, (y + 1) * step) - std::max(static_cast<double>(sy), y * step);
+          for (int sx = static_cast<int>(x * step); sx < kSide && sx < (x + 1) * step; ++sx) {
+            const double w = std::min(sx + 1.0, (x + 1) * step) - std::max(static_cast<double>(sx), x * step);
+            const auto& colour = colours[pixels[(kTop + sy) * kScreenWidth + kLeft + sx]];
+            for (int c = 0; c < 3; ++c) sum[c] += w * h * colour[c];
+            area += w * h;
+          }
+        }
+        for (int c = 0; c < 3; ++c) icon.At(x, y)[c] = static_cast<uint8_t>(std::lround(sum[c] / area));
+      }
+    }
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    const std::filesystem::path dir = std::filesystem::path(folder) / name / "apps";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!WritePng(icon, dir / "skyward.png", error)) return false;
+  }
+  return true;
+}
 
 bool WritePicturePreviews(const std::vector<uint8_t>& picture_file, const std::string& folder, std::string* error) {
   const std::filesystem::path dir(folder);

@@ -26,14 +26,14 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "skyward-assets: %s\n", problem);
-  std::fprintf(stderr, "usage: skyward-assets --font TTF --out DIR [--preview DIR]\n");
+  std::fprintf(stderr, "usage: skyward-assets --font TTF --out DIR [--icons DIR] [--preview DIR]\n");
   return 64;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string font, out, preview;
+  std::string font, out, icons, preview;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](std::string& target) {
       if (i + 1 >= argc) return false;
@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
       if (!value(font)) return Usage("--font needs a file");
     } else if (!std::strcmp(argv[i], "--out")) {
       if (!value(out)) return Usage("--out needs a folder");
+    } else if (!std::strcmp(argv[i], "--icons")) {
+      if (!value(icons)) return Usage("--icons needs a folder");
     } else if (!std::strcmp(argv[i], "--preview")) {
       if (!value(preview)) return Usage("--preview needs a folder");
     } else {
@@ -68,9 +70,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::string error;
+  if (!icons.empty() && !WriteIcons(pictures, icons, &error)) {
+    std::fprintf(stderr, "skyward-assets: %s\n", error.c_str());
+    return 1;
+  }
+
   if (!preview.empty()) {
     std::filesystem::create_directories(preview, ec);
-    std::string error;
     const std::filesystem::path pdir(preview);
     if (!WritePicturePreviews(pictures, preview, &error) ||
         !RenderModuleWav(first_module, (pdir / "skyward.003.wav").string(), 44100, &error) ||

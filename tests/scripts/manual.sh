@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The manual page skyward(6) that the build makes: man and lexgrog read it without a warning, and it names the
+# same options as --help, and every key that --help names. Arguments: the skyward binary and the build's data
+# folder (the build tree is the folder above it).
+set -euo pipefail
+skyward=$1
+page=$(cd "$2/.." && pwd)/packaging/skyward.6
+for tool in man lexgrog; do
+  command -v $tool >/dev/null || { echo "no $tool (man-db): skipped"; exit 77; }
+done
+[[ -f $page ]] || { echo "no manual page at $page" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+MANWIDTH=100 man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/warnings" || fail "man failed"
+[[ ! -s $work/warnings ]] || fail "man warns: $(cat "$work/warnings")"
+lexgrog "$page" >"$work/whatis" || fail "lexgrog finds no whatis line: $(cat "$work/whatis")"
+grep -q '"skyward - ' "$work/whatis" || fail "whatis line \"$(cat "$work/whatis")\""
+
+# The options: every word that starts with one or two dashes after a blank, a comma, a bracket or the line's start.
+options() { grep -oE '(^|[][ ,(])--?[a-z][a-z-]*' | sed 's/^[][ ,(]*//' | sort -u; }
+"$skyward" --help | options >"$work/help-options"
+options <"$work/page.txt" >"$work/page-options"
+diff "$work/help-options" "$work/page-options" >"$work/diff" ||
+  fail "options of --help (<) and of the manual page (>) differ: $(cat "$work/diff")"
+grep -q -- --headless "$work/help-options" || fail "no options found in --help"
+
+# The keys: those that --help's line of window keys names, each in the manual's section KEYS.
+keys=$("$skyward" --help | sed -n 's/^Keys in the window: //p' | grep -oE '(Alt|Ctrl)\+[A-Za-z0-9]+|Pause')
+[[ -n $keys ]] || fail "no keys found in --help"
+sed -n '/^KEYS/,/^[A-Z]/p' "$work/page.txt" >"$work/keys"
+for key in $keys; do
+  grep -q -- "$key" "$work/keys" || fail "the manual's KEYS do not name $key"
+done
+
+if ((failures > 0)); then
+  echo "$failures manual page check(s) failed" >&2
+  exit 1
+fi
+echo "the manual page reads cleanly and names the options and keys of --help"

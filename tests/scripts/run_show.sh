@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# scripts/run-show.sh on a machine without a display, against this build tree (already built, so its set-up
+# installs nothing and builds nothing): its output is only its step lines, then the program's no-display
+# message, and it ends with the program's exit code 64. Arguments: the skyward binary (unused) and the build's
+# data folder (the build tree is the folder above it).
+set -euo pipefail
+build=$(cd "$2/.." && pwd)
+run_show=$(cd "$(dirname "$0")/../../scripts" && pwd)/run-show.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SKYWARD_BUILD_DIR="$build" "$run_show" >"$work/out" 2>&1 ||
+  code=$?
+[[ $code == 64 ]] || fail "exit code $code, expected 64"
+message="skyward: no display could be opened (is DISPLAY set?); use --headless to run without a window"
+[[ $(tail -n 1 "$work/out") == "$message" ]] || fail "the last line is not the no-display message"
+steps=$(head -n -1 "$work/out" | grep -cvE '^(installing [0-9]+ packages?\.\.\.|configuring|building)$' || true)
+[[ $steps == 0 ]] || fail "$steps lines besides the step lines"
+grep -qx building "$work/out" || fail "no step lines"
+if ((failures > 0)); then
+  echo "run-show.sh printed:" >&2
+  cat "$work/out" >&2
+  exit 1
+fi
+echo "run-show.sh printed its steps and the no-display message"
