@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <string>
 
-constexpr uint32_t kRecordBytes = 128;
+#include "data/catalogue.h"
+
+using catalogue::kPicturePaletteByte;
+using catalogue::kPicturePixelByte;
+using catalogue::kRecordBytes;
+
 constexpr uint32_t kLoadBufferBytes = 39296;  // 307 records
 
 extern uint8_t LoadBuffer[kLoadBufferBytes];
-
-// A picture in skyward.002: a 32-byte header, its palette from byte 32, its 320 x 200 pixels from byte 800.
-constexpr uint32_t kPicturePaletteByte = 32;
-constexpr uint32_t kPicturePixelByte = 800;
 
 // Opens the file, positions at the first record, reads count records into destination (a short read is no
 // error: the rest of the destination keeps what it held), and closes the file. Any failing step ends the

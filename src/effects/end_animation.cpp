@@ -14,24 +14,11 @@
 namespace {
 
 constexpr uint32_t kPictureParagraphs = 3200;  // 51,200 bytes: 400 records, picture rows 0..156 whole
-constexpr uint16_t kPictureRecords = 400;
-constexpr uint16_t kPictureFirstRecords[3] = {4563, 5070, 5577};
+static_assert(kPictureParagraphs * 16 == catalogue::kEndPictureRecords * kRecordBytes);
 constexpr uint32_t kFrameDelayMs = 20;
 constexpr int32_t kLastCycle = 199;
 
-struct EndFrame {
-  int picture;  // 1..3: EndPicture1 to EndPicture3
-  int source_x, width, height, screen_x, screen_y;
-};
-
-// The frames in the order they are shown; each is cut from picture row 0 downwards.
-constexpr EndFrame kEndFrames[] = {
-    {3, 0, 115, 115, 103, 43},  {3, 121, 69, 119, 126, 40}, {3, 200, 83, 72, 122, 63},
-    {2, 0, 85, 107, 107, 58},   {2, 85, 136, 156, 88, 24},  {2, 227, 91, 136, 115, 28},
-    {1, 0, 121, 121, 100, 40},  {1, 123, 109, 70, 105, 65}, {1, 231, 78, 81, 129, 60},
-};
-
-void CopyFrame(const EndFrame& frame, const uint8_t* picture) {
+void CopyFrame(const catalogue::EndFrame& frame, const uint8_t* picture) {
   for (int r = 0; r < frame.height; ++r) {
     const int source = kPicturePixelByte + kScreenWidth * r + frame.source_x;
     const int target = kScreenWidth * (frame.screen_y + r) + frame.screen_x;
@@ -48,13 +35,17 @@ void EndAnimation() {
     if (!buffer) AbortOutOfMemory();
   }
   SetGraphicsMode();
-  LoadChunk("skyward.002", kPictureFirstRecords[0], kPictureRecords, end_pictures[0]);
+  const auto load = [&end_pictures](int i) {
+    const catalogue::Chunk& chunk = catalogue::kEndPictureChunks[i];
+    LoadChunk(catalogue::kPictureFile, chunk.first_record, chunk.records, end_pictures[i]);
+  };
+  load(0);
   SetPaletteBlock(end_pictures[0] + kPicturePaletteByte);  // the first picture's palette serves all three
-  LoadChunk("skyward.002", kPictureFirstRecords[1], kPictureRecords, end_pictures[1]);
-  LoadChunk("skyward.002", kPictureFirstRecords[2], kPictureRecords, end_pictures[2]);
+  load(1);
+  load(2);
 
   for (int32_t cycle = 0;;) {
-    for (const EndFrame& frame : kEndFrames) {
+    for (const catalogue::EndFrame& frame : catalogue::kEndFrames) {
       WaitRetrace();
       CopyFrame(frame, end_pictures[frame.picture - 1]);
       DelayMs(kFrameDelayMs);

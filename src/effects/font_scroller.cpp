@@ -32,9 +32,11 @@ constexpr int kFramesPerGlyph = kGlyphSize / kShiftStep;       // ten
 constexpr uint32_t kFontPitch = 320;                           // a picture row
 
 // The band: picture rows 37..74 of the band picture go to screen rows 38..75, full width.
-constexpr uint32_t kBandSource = kBandPictureAt + kPicturePixelByte + 320 * 37;  // WorkBuffer byte 32,640
-constexpr uint16_t kBandScreen = 320 * 38;                         // screen byte 12,160
-constexpr uint32_t kBandBytes = 320 * 38;
+constexpr uint32_t kBandSource =
+    kBandPictureAt + kPicturePixelByte + 320 * catalogue::kBandFirstRow;  // WorkBuffer byte 32,640
+constexpr uint16_t kBandScreen = 320 * 38;                                 // screen byte 12,160
+constexpr uint32_t kBandBytes = 320 * catalogue::kBandRows;
+static_assert(catalogue::kFontChunk.records * kRecordBytes <= kLoadBufferBytes);
 
 // Each listed character's glyph: the byte offset of its top-left pixel in the font picture. The digit 2 sits
 // one pixel row lower than the grid (20530, not 20210), so its glyph ends with the top row of the full stop's
@@ -130,12 +132,13 @@ void FontScroller() {
   if (!work_buffer) AbortOutOfMemory();
   uint8_t* const strip = work_buffer;
 
-  LoadChunk("skyward.002", 0, 307, LoadBuffer);
+  LoadChunk(catalogue::kPictureFile, catalogue::kFontChunk.first_record, catalogue::kFontChunk.records, LoadBuffer);
   SetPaletteBlock(LoadBuffer + kPicturePaletteByte);
   // The length byte of a string of at most 255 characters.
   const int length = static_cast<int>(std::min<size_t>(ScrollText.size(), 255));
   MapGlyphs(ScrollText, length);
-  LoadChunk("skyward.002", 507, 317, work_buffer + kBandPictureAt);
+  LoadChunk(catalogue::kPictureFile, catalogue::kBandChunk.first_record, catalogue::kBandChunk.records,
+            work_buffer + kBandPictureAt);
   CopyToScreen(kBandScreen, work_buffer + kBandSource, kBandBytes);
   ComputeFlagWave();
 

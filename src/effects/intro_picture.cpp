@@ -11,11 +11,10 @@
 namespace {
 
 constexpr uint32_t kWorkParagraphs = 6000;
-constexpr uint16_t kTopRecord = 1014;     // picture slot 2: header, palette, pixels 0 to 31,199
-constexpr uint16_t kTopRecords = 250;
-constexpr uint16_t kBottomRecord = 1264;  // slot 2 from byte 32,000: pixels 31,200 on
-constexpr uint16_t kBottomRecords = 260;
-constexpr uint16_t kBottomFirstPixel = 31200;  // column 160 of row 97
+constexpr catalogue::Chunk kTop = catalogue::kIntroTopChunk;        // header, palette, pixels 0 to 31,199
+constexpr catalogue::Chunk kBottom = catalogue::kIntroBottomChunk;  // pixels 31,200 on
+constexpr uint32_t kBottomFirstPixel = kTop.records * kRecordBytes - kPicturePixelByte;  // column 160 of row 97
+static_assert(kBottom.first_record == kTop.first_record + kTop.records);
 
 void* WorkBuffer = nullptr;
 
@@ -30,14 +29,14 @@ void ShowIntroPicture() {
 
   // The original copied with a loop of single byte stores into the window, not a block move, so each pixel is
   // one charged byte write here too.
-  const int file = OpenRecordFile("skyward.002");
-  ReadRecords(file, "skyward.002", kBottomRecord, kBottomRecords, LoadBuffer);
+  const int file = OpenRecordFile(catalogue::kPictureFile);
+  ReadRecords(file, catalogue::kPictureFile, kBottom.first_record, kBottom.records, LoadBuffer);
   for (uint32_t d = kBottomFirstPixel; d < kScreenBytes; ++d)
     WriteScreen(static_cast<uint16_t>(d), LoadBuffer[d - kBottomFirstPixel]);
-  ReadRecords(file, "skyward.002", kTopRecord, kTopRecords, LoadBuffer);
+  ReadRecords(file, catalogue::kPictureFile, kTop.first_record, kTop.records, LoadBuffer);
   for (uint32_t d = 0; d < kBottomFirstPixel; ++d)
     WriteScreen(static_cast<uint16_t>(d), LoadBuffer[d + kPicturePixelByte]);
-  CloseRecordFile(file, "skyward.002");
+  CloseRecordFile(file, catalogue::kPictureFile);
 
   // The silhouette: colour 0 black, every other colour white, all 256 behind one retrace wait.
   CurrentPalette.fill(63);

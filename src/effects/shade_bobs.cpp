@@ -17,26 +17,7 @@
 
 namespace {
 
-struct BobVariantEntry {
-  uint16_t picture_record;  // skyward.002, 62 records
-  uint16_t path_record;     // skyward.001
-  uint16_t path_records;
-  uint32_t first_entry;
-  uint16_t addend;          // added to every path entry, modulo 65,536
-  uint8_t k;                // the subtract amount
-  uint32_t stamps_per_step;
-  uint32_t steps;
-};
-// Variant 2's addend moves its trail 18 pixels right, variant 4's moves it 20 rows down.
-constexpr BobVariantEntry kBobVariants[5] = {
-    {1521, 522, 148, 18, 0, 1, 1, 9421},
-    {2028, 0, 279, 0, 18, 1, 1, 17841},
-    {2535, 375, 279, 0, 0, 1, 1, 9421},
-    {3042, 1221, 340, 0, 6400, 3, 1, 21760},
-    {3549, 720, 500, 0, 0, 5, 4, 8000},
-};
-
-constexpr uint16_t kBobPictureRecords = 62;
+using catalogue::kBobPictureRecords;
 constexpr uint32_t kPictureRowBytes = 320;
 constexpr int kBobSize = 19;
 constexpr uint32_t kPathBufferParagraphs = 6000;  // 96,000 bytes; the longest path is 64,000
@@ -84,10 +65,10 @@ void StampBob(uint16_t offset, uint8_t k) {
 
 void ShadeBobs(int variant) {
   if (variant < 1 || variant > 5) return;
-  const BobVariantEntry& v = kBobVariants[variant - 1];
+  const catalogue::BobVariant& v = catalogue::kBobVariants[variant - 1];
 
   SetGraphicsMode();
-  LoadChunk("skyward.002", v.picture_record, kBobPictureRecords, BobPicture.data());
+  LoadChunk(catalogue::kPictureFile, catalogue::SlotRecord(v.picture_slot), kBobPictureRecords, BobPicture.data());
   SetPaletteBlock(BobPicture.data() + kPicturePaletteByte);
   if (variant == 1) {
     PathBuffer = static_cast<uint8_t*>(ReserveParagraphs(kPathBufferParagraphs));
@@ -95,7 +76,7 @@ void ShadeBobs(int variant) {
   }
   // A path file that ends early leaves the entries it did not reach as the buffer held them; every entry read
   // lies in the first 64,000 bytes of the buffer.
-  LoadChunk("skyward.001", v.path_record, v.path_records, PathBuffer);
+  LoadChunk(catalogue::kPathFile, v.path.first_record, v.path.records, PathBuffer);
 
   uint32_t position = v.first_entry;
   bool key = false;

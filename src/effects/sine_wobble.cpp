@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kWorkParagraphs = 4000;  // 64,000 bytes: the picture from its header to its last row
-constexpr uint16_t kWobbleFirstRecord = 4056;
-constexpr uint16_t kWobbleRecords = 500;
 
 constexpr int kTableEntries = 112;  // two periods of 56 entries
 constexpr double kAngleStep = 0.1121996;
@@ -49,7 +47,8 @@ void SineWobble() {
   auto* work_buffer = static_cast<uint8_t*>(ReserveParagraphs(kWorkParagraphs));
   if (!work_buffer) AbortOutOfMemory();
   SetGraphicsMode();
-  LoadChunk("skyward.002", kWobbleFirstRecord, kWobbleRecords, work_buffer);
+  LoadChunk(catalogue::kPictureFile, catalogue::kWobbleChunk.first_record, catalogue::kWobbleChunk.records,
+            work_buffer);
   SetPaletteBlock(work_buffer + kPicturePaletteByte);
   const Table wobble_table = WobbleTable();
 

@@ -2,6 +2,7 @@
 // start and stop points, and the end screen.
 #include "sequencer/demo.h"
 
+#include "data/catalogue.h"
 #include "display/console.h"
 #include "display/palette.h"
 #include "display/vga.h"
@@ -161,7 +162,7 @@ void RunDemo() {
   ShowStep = "FadeOut";
   FadeOut();
   RunPart("ShowIntroPicture", ShowIntroPicture);
-  if (MusicWanted()) StartModule("skyward.003");
+  if (MusicWanted()) StartModule(catalogue::kFirstModuleFile);
   RunPart("DotCurve", DotCurve);
   RunPart("ElasticCurve", ElasticCurve);
   ScrollText = kScrollText1;
@@ -175,7 +176,7 @@ void RunDemo() {
   ScrollText = kScrollText3;
   RunPart("FontScroller3", FontScroller);
   MusicStop();
-  if (MusicWanted()) StartModule("skyward.004");
+  if (MusicWanted()) StartModule(catalogue::kSecondModuleFile);
   RunPart("EndAnimation", EndAnimation);
   MusicStop();
 

@@ -11,12 +11,13 @@ std::vector<uint8_t> DrawPictureFile(const std::string& glyph_font_path) {
     art::StorePicture(picture, slot, std::string("SKYWARD PICTURE ") + std::to_string(slot) + " " + name, &file);
   };
   const art::Picture font = art::DrawFontPicture(pen);
-  store(font, 0, "FONT");
-  store(art::DrawBandPicture(font), 1, "BAND");
-  store(art::DrawIntroPicture(pen), 2, "INTRO");
-  for (int variant = 1; variant <= 5; ++variant) store(art::DrawBobPicture(variant), 2 + variant, "BOB");
-  store(art::DrawWobblePicture(pen), 8, "WOBBLE");
+  store(font, catalogue::kFontSlot, "FONT");
+  store(art::DrawBandPicture(font), catalogue::kBandSlot, "BAND");
+  store(art::DrawIntroPicture(pen), catalogue::kIntroSlot, "INTRO");
+  for (int variant = 1; variant <= 5; ++variant)
+    store(art::DrawBobPicture(variant), art::kBobVariants[variant - 1].picture_slot, "BOB");
+  store(art::DrawWobblePicture(pen), catalogue::kWobbleSlot, "WOBBLE");
   const std::array<art::Picture, 3> end = art::DrawEndPictures();
-  for (int i = 0; i < 3; ++i) store(end[i], 9 + i, "END");
+  for (int i = 0; i < 3; ++i) store(end[i], catalogue::kFirstEndSlot + i, "END");
   return file;
 }

@@ -50,7 +50,7 @@ const BobLook& Look(int variant) {
 
 Picture DrawBobPicture(int variant) {
   const BobLook& look = Look(variant);
-  const int k = kBobVariants[variant - 1].subtract;
+  const int k = kBobVariants[variant - 1].k;
   const int cycle = 255 / k + 1;  // hits until a pixel is back at 0
   Picture picture;
   // Visited indices: hit n shows 255 - k (n - 1); the others copy the visited index just above them.

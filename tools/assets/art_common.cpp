@@ -232,9 +232,9 @@ void StorePicture(const Picture& picture, int slot, const std::string& header, s
 std::vector<uint16_t> BobStamps(const std::vector<uint8_t>& path_file, int variant) {
   const BobVariant& v = kBobVariants[variant - 1];
   std::vector<uint16_t> stamps;
-  const size_t base = static_cast<size_t>(v.path_record) * 128;
-  const int count = v.steps * v.stamps_per_step;
-  for (int e = v.first_entry; e < v.first_entry + count; ++e) {
+  const size_t base = static_cast<size_t>(v.path.first_record) * catalogue::kRecordBytes;
+  const uint32_t count = v.steps * v.stamps_per_step;
+  for (uint32_t e = v.first_entry; e < v.first_entry + count; ++e) {
     const size_t at = base + 2 * static_cast<size_t>(e);
     const unsigned entry = path_file[at] | (path_file[at + 1] << 8);
     stamps.push_back(static_cast<uint16_t>(entry + static_cast<unsigned>(v.addend)));

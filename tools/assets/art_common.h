@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/catalogue.h"
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
@@ -13,10 +15,11 @@ namespace art {
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
-constexpr int kSlotBytes = 507 * 128;
-constexpr int kPaletteOffset = 32;
-constexpr int kPixelOffset = 800;
-constexpr int kSlotCount = 12;
+// The layout of the files, as the show reads them.
+constexpr int kSlotBytes = catalogue::kSlotRecords * catalogue::kRecordBytes;
+constexpr int kPaletteOffset = catalogue::kPicturePaletteByte;
+constexpr int kPixelOffset = catalogue::kPicturePixelByte;
+constexpr int kSlotCount = catalogue::kPictureSlots;
 
 // A colour in floating point on the DAC's 6-bit scale (0..63); it is rounded when stored.
 struct Rgb {
@@ -132,33 +135,22 @@ constexpr int kDigitTwoPixelOffset = 20530 - kPixelOffset;
 // Palette indices of the scroller's flag dots, which the font picture's palette must show.
 constexpr int kFlagDotColours[3] = {40, 22, 72};
 // Picture rows of the band picture that the scroller shows (at screen rows 38..75).
-constexpr int kBandFirstRow = 37;
-constexpr int kBandRows = 38;
+using catalogue::kBandFirstRow;
+using catalogue::kBandRows;
 
 // The shade bobs: where each variant's path lies in skyward.001 and how it is drawn.
-struct BobVariant {
-  int path_record, path_records, first_entry, steps, addend, subtract, stamps_per_step;
-};
-constexpr BobVariant kBobVariants[5] = {
-    {522, 148, 18, 9421, 0, 1, 1},     {0, 279, 0, 17841, 18, 1, 1},   {375, 279, 0, 9421, 0, 1, 1},
-    {1221, 340, 0, 21760, 6400, 3, 1}, {720, 500, 0, 8000, 0, 5, 4},
-};
+using catalogue::BobVariant;
+using catalogue::kBobVariants;
 constexpr int kBobSize = 19;
-constexpr int kPathFileRecords = 1561;
+using catalogue::kPathFileRecords;
 // The used stamp offsets of one variant, after its addend, in the order they are stamped.
 std::vector<uint16_t> BobStamps(const std::vector<uint8_t>& path_file, int variant);
 // Stamps the bob mask (19 x 19, non-zero = part of the bob) at offset the way the show does.
 void StampBob(const uint8_t* mask, int mask_pitch, uint16_t offset, int subtract, uint8_t* screen);
 
-// The end animation's frames: cut from picture row 0 of an end picture, drawn at a screen position.
-struct EndFrame {
-  int slot, source_x, width, height, screen_x, screen_y;
-};
-constexpr EndFrame kEndFrames[9] = {
-    {11, 0, 115, 115, 103, 43}, {11, 121, 69, 119, 126, 40}, {11, 200, 83, 72, 122, 63},
-    {10, 0, 85, 107, 107, 58},  {10, 85, 136, 156, 88, 24},  {10, 227, 91, 136, 115, 28},
-    {9, 0, 121, 121, 100, 40},  {9, 123, 109, 70, 105, 65},  {9, 231, 78, 81, 129, 60},
-};
+// The end animation's frames: cut from picture row 0 of an end picture (1..3), drawn at a screen position.
+using catalogue::EndFrame;
+using catalogue::kEndFrames;
 
 // Stores a picture into its slot of skyward.002 (header, 6-bit palette, pixels).
 void StorePicture(const Picture& picture, int slot, const std::string& header, std::vector<uint8_t>* file);

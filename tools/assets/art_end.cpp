@@ -158,7 +158,7 @@ std::array<Picture, 3> DrawEndPictures() {
   for (Picture& p : pictures) p.palette = first.palette;
   for (int f = 0; f < 9; ++f) {
     const EndFrame& frame = kEndFrames[f];
-    DrawEmblem(&pictures[frame.slot - 9], f, frame.source_x + kScreenWidth / 2 - frame.screen_x,
+    DrawEmblem(&pictures[frame.picture - 1], f, frame.source_x + kScreenWidth / 2 - frame.screen_x,
                kScreenHeight / 2 - frame.screen_y, frame);
   }
   return pictures;

@@ -94,11 +94,11 @@ void Kaleidoscope(double t, double* u, double* v) {
 }  // namespace
 
 std::vector<uint8_t> DrawPathFile() {
-  std::vector<uint8_t> file(static_cast<size_t>(art::kPathFileRecords) * 128, 0);
+  std::vector<uint8_t> file(static_cast<size_t>(art::kPathFileRecords) * catalogue::kRecordBytes, 0);
   const Curve curves[5] = {Lissajous, Rose, Butterfly, Spirograph, Kaleidoscope};
   for (int variant = 1; variant <= 5; ++variant) {
     const art::BobVariant& v = art::kBobVariants[variant - 1];
-    const std::vector<Point> walk = AlongCurve(curves[variant - 1], v.steps);
+    const std::vector<Point> walk = AlongCurve(curves[variant - 1], static_cast<int>(v.steps));
     std::vector<Point> stamps;
     for (const Point& p : walk) {
       stamps.push_back(p);
@@ -108,7 +108,7 @@ std::vector<uint8_t> DrawPathFile() {
         stamps.push_back({kMaxX - p.x, kMaxY - p.y});
       }
     }
-    uint8_t* entries = file.data() + static_cast<size_t>(v.path_record) * 128 + 2 * static_cast<size_t>(v.first_entry);
+    uint8_t* entries = file.data() + static_cast<size_t>(v.path.first_record) * catalogue::kRecordBytes + 2 * static_cast<size_t>(v.first_entry);
     for (size_t i = 0; i < stamps.size(); ++i) {
       // The show adds the addend back, modulo 65,536.
       const unsigned entry = (320u * stamps[i].y + stamps[i].x - static_cast<unsigned>(v.addend)) & 0xFFFFu;

@@ -77,7 +77,9 @@ const char* const kSlotNames[art::kSlotCount] = {"font", "band", "intro", "bob1"
                                                  "bob4", "bob5", "wobble", "end1", "end2", "end3"};
 
 // The slot whose palette the show uses with the pictures of a slot.
-int PaletteSlot(int slot) { return slot == 1 ? 0 : slot >= 9 ? 9 : slot; }
+int PaletteSlot(int slot) {
+  return slot == catalogue::kBandSlot ? catalogue::kFontSlot : std::min(slot, catalogue::kFirstEndSlot);
+}
 
 const uint8_t* Pixels(const std::vector<uint8_t>& file, int slot) {
   return file.data() + static_cast<size_t>(slot) * art::kSlotBytes + art::kPixelOffset;
@@ -87,11 +89,11 @@ const uint8_t* Pixels(const std::vector<uint8_t>& file, int slot) {
 Image EndFrames(const std::vector<uint8_t>& file) {
   constexpr int kGap = 4;
   Image image(3 * kScreenWidth * 2 + 2 * kGap, 3 * kScreenHeight * 2 + 2 * kGap, 64);
-  const auto colours = DacColours(file, 9);
+  const auto colours = DacColours(file, catalogue::kFirstEndSlot);
   for (int f = 0; f < 9; ++f) {
     const art::EndFrame& frame = art::kEndFrames[f];
     std::vector<uint8_t> screen(kScreenWidth * kScreenHeight, 0);
-    const uint8_t* picture = Pixels(file, frame.slot);
+    const uint8_t* picture = Pixels(file, catalogue::kFirstEndSlot + frame.picture - 1);
     for (int r = 0; r < frame.height; ++r) {
       std::memcpy(&screen[(frame.screen_y + r) * kScreenWidth + frame.screen_x],
                   picture + r * kScreenWidth + frame.source_x, static_cast<size_t>(frame.width));
@@ -103,10 +105,10 @@ Image EndFrames(const std::vector<uint8_t>& file) {
 
 // The screen at the end of one shade-bob variant: its bob stamped along its whole path onto black.
 Image BobTrail(const std::vector<uint8_t>& file, const std::vector<uint8_t>& paths, int variant) {
-  const int slot = 2 + variant;
+  const int slot = art::kBobVariants[variant - 1].picture_slot;
   std::vector<uint8_t> screen(kScreenWidth * kScreenHeight, 0);
   for (uint16_t offset : art::BobStamps(paths, variant)) {
-    art::StampBob(Pixels(file, slot), kScreenWidth, offset, art::kBobVariants[variant - 1].subtract, screen.data());
+    art::StampBob(Pixels(file, slot), kScreenWidth, offset, art::kBobVariants[variant - 1].k, screen.data());
   }
   Image image(2 * kScreenWidth, 2 * kScreenHeight, 0);
   Paint(screen.data(), DacColours(file, slot), 2, &image, 0, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "art.h"
+#include "data/catalogue.h"
 #include "music.h"
 
 namespace {
@@ -64,8 +65,9 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> first_module = ComposeFirstModule();
   const std::vector<uint8_t> second_module = ComposeSecondModule();
   const std::filesystem::path dir(out);
-  if (!WriteFile(dir / "skyward.001", DrawPathFile()) || !WriteFile(dir / "skyward.002", pictures) ||
-      !WriteFile(dir / "skyward.003", first_module) || !WriteFile(dir / "skyward.004", second_module)) {
+  if (!WriteFile(dir / catalogue::kPathFile, DrawPathFile()) || !WriteFile(dir / catalogue::kPictureFile, pictures) ||
+      !WriteFile(dir / catalogue::kFirstModuleFile, first_module) ||
+      !WriteFile(dir / catalogue::kSecondModuleFile, second_module)) {
     std::fprintf(stderr, "skyward-assets: cannot write the data files into %s\n", out.c_str());
     return 1;
   }
@@ -80,8 +82,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(preview, ec);
     const std::filesystem::path pdir(preview);
     if (!WritePicturePreviews(pictures, preview, &error) ||
-        !RenderModuleWav(first_module, (pdir / "skyward.003.wav").string(), 44100, &error) ||
-        !RenderModuleWav(second_module, (pdir / "skyward.004.wav").string(), 44100, &error)) {
+        !RenderModuleWav(first_module, (pdir / (std::string(catalogue::kFirstModuleFile) + ".wav")).string(), 44100, &error) ||
+        !RenderModuleWav(second_module, (pdir / (std::string(catalogue::kSecondModuleFile) + ".wav")).string(), 44100, &error)) {
       std::fprintf(stderr, "skyward-assets: %s\n", error.c_str());
       return 1;
     }
