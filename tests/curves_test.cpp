@@ -201,6 +201,21 @@ TEST(Curves, OnA486dx2EachPageDrawTakesOneRetrace) {
   }
 }
 
+// On a 386sx a page draw takes longer than a retrace period: after the two retraces that pass while the mode is
+// set, the shown page changes every second retrace, one page per two retraces.
+TEST(Curves, OnA386sxEachPageDrawTakesTwoRetraces) {
+  for (const Curve& curve : kCurves) {
+    SCOPED_TRACE(curve.name);
+    TestRun run("386sx");
+    std::vector<uint16_t> shown_starts;
+    run.on_retrace = [&](uint64_t) { shown_starts.push_back(Vga.shown_start); };
+    ASSERT_EQ(run.Run(curve.effect), -1);
+    ASSERT_EQ(shown_starts.size(), size_t{2 + 2 * kDraws});
+    for (size_t r = 1; r <= shown_starts.size(); ++r)
+      ASSERT_EQ(shown_starts[r - 1], (r - 1) / 2 % 2 ? 0x4000 : 0x0000) << "retrace " << r;
+  }
+}
+
 // What the last page draw costs after its wait, on a machine where every port access and every byte costs 1 ns:
 // 1800 erases and 1800 plots, each one map-mask write and one byte, and no clear of the page.
 TEST(Curves, APageDrawIsOneMaskWriteAndOneByteForEachErasedAndPlottedDot) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -206,7 +205,9 @@ TEST(PlasmaCloud, WholeCloudMatchesSecondComputationAndCyclesSixTurns) {
 
   const ReferenceCloud reference(kSeedOfTime);
   EXPECT_EQ(reference.visits, 151'893);
-  std::printf("reference cloud: %d edge points, %d centres\n", reference.edge_points, reference.centres);
+  // With the three corners, every one of the 64,000 pixels is set once.
+  EXPECT_EQ(reference.edge_points, 49'448);
+  EXPECT_EQ(reference.centres, 14'549);
   EXPECT_EQ(VideoMemory[320 * 99 + 159], 142);  // the first centre: floor((190 + 0 + 190 + 190) / 4)
   int differing = 0;
   for (uint32_t i = 0; i < kScreenBytes; ++i) differing += VideoMemory[i] != reference.screen[i];
@@ -215,7 +216,7 @@ TEST(PlasmaCloud, WholeCloudMatchesSecondComputationAndCyclesSixTurns) {
   EXPECT_LE(*std::max_element(VideoMemory, VideoMemory + kScreenBytes), 192);
 }
 
-TEST(PlasmaCloud, KeyEndsTheCyclingAfterTheStepAndBuildTimeOfDefaultMachine) {
+TEST(PlasmaCloud, KeyEndsTheCyclingAfterTheStepAndTheBuildTakes1To4SecondsOnA486dx2) {
   TestRun run("486dx2", 0, {{0, 'x', ScanCodeOf('x')}}, kTime);
   EXPECT_EQ(run.Run(PlasmaCloud), -1);
   EXPECT_TRUE(KeyWaiting());
@@ -225,9 +226,10 @@ TEST(PlasmaCloud, KeyEndsTheCyclingAfterTheStepAndBuildTimeOfDefaultMachine) {
   // The first rotation's two waits are the last two retraces; the build ended in the period before the first.
   ASSERT_GE(run.frames.size(), 4u);
   const uint64_t first_rotation = run.frames.back().retrace - 1;
-  std::printf("plasma build on 486dx2: ends before retrace %llu, about %.2f s after the first upload\n",
-              static_cast<unsigned long long>(first_rotation),
-              static_cast<double>(RetraceTimeNs(first_rotation) - RetraceTimeNs(2)) / 1e9);
+  // The build takes 1 to 4 s of virtual time on the default machine.
+  const uint64_t build_ns = RetraceTimeNs(first_rotation) - RetraceTimeNs(2);
+  EXPECT_GE(build_ns, 1'000'000'000u);
+  EXPECT_LE(build_ns, 4'000'000'000u);
 }
 
 }  // namespace

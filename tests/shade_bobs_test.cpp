@@ -3,7 +3,6 @@
 // the second variant's stamps take on the default machine.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -273,14 +272,10 @@ TEST(ShadeBobs, RunsOnShortDataFiles) {
   EXPECT_EQ(FreeParagraphs(), free_paragraphs);
 }
 
-// Not a check: how long the second variant's 17,841 stamps take on the default machine, in virtual time.
-TEST(ShadeBobs, MeasuresTheSecondVariantOnTheDefaultMachine) {
+// The second variant's 17,841 stamps of the build's bob take 4 to 7 s of virtual time on the default machine.
+TEST(ShadeBobs, TheSecondVariantStampsIn4To7SecondsOnA486dx2) {
   BobData data;
-  const bool build_data = BuildData(&data);
-  if (!build_data) data = Fixture();
-  int mask_pixels = 0;
-  for (int r = 0; r < 19; ++r)
-    for (int c = 0; c < 19; ++c) mask_pixels += data.Mask(2, r, c) != 0;
+  if (!BuildData(&data)) GTEST_SKIP() << "no generated data files in " << SKYWARD_DATA_DIR;
   TestRun run("486dx2");
   SetDataFolder(data.folder);
   PushKey(' ', 0x39);
@@ -288,9 +283,9 @@ TEST(ShadeBobs, MeasuresTheSecondVariantOnTheDefaultMachine) {
   FlushKeyboard();
   const uint64_t start_ns = ClockNs;
   run.Run([] { ShadeBobs(2); });
-  const double stamps_s = static_cast<double>(ClockNs - start_ns - 2'500'000'000ull) / 1e9;
-  std::printf("variant 2 on 486dx2 (%s data, %d mask pixels): stamps %.2f s of virtual time\n",
-              build_data ? "build" : "fixture", mask_pixels, stamps_s);
+  const uint64_t stamps_ns = ClockNs - start_ns - 2'500'000'000ull;  // less the hold
+  EXPECT_GE(stamps_ns, 4'000'000'000u);
+  EXPECT_LE(stamps_ns, 7'000'000'000u);
   run.Run([] { EndVariants(3); });
 }
 

@@ -2,7 +2,6 @@
 // number of frames, the key test after each frame, and the memory stop.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
@@ -98,7 +97,8 @@ TEST(SineWobble, KeyWaitingAtStartEndsTheRunAfterFrameZero) {
   EXPECT_EQ(result.screen[320 * (20 + 43) + 40], Data().Picture(800 + 320 * 43 + 0));
 }
 
-TEST(SineWobble, UninterruptedRunShows1101Frames) {
+// On the default machine the 1,101 frames take 7 to 16 s of virtual time (about 9 s).
+TEST(SineWobble, UninterruptedRunShows1101FramesIn7To16SecondsOnA486dx2) {
   const std::string machine = "486dx2";
   const uint64_t frame_ns = uint64_t{kFrameBytes} * FindMachine(machine)->block_move_ns;
   const uint64_t setup_ns = SetupNs(machine);
@@ -112,8 +112,8 @@ TEST(SineWobble, UninterruptedRunShows1101Frames) {
   EXPECT_TRUE(result.screen == Data().Expected(1100));
   EXPECT_TRUE(std::equal(Dac.entries.begin(), Dac.entries.end(), Data().file.begin() + kPictureOffset + 32,
                          [](uint8_t dac, uint8_t file) { return dac == (file & 63); }));
-  std::printf("sine wobble on %s: 1,101 frames in %.2f s of virtual time\n", machine.c_str(),
-              static_cast<double>(result.end_ns - setup_ns) / 1e9);
+  EXPECT_GE(result.end_ns - setup_ns, 7'000'000'000u);
+  EXPECT_LE(result.end_ns - setup_ns, 16'000'000'000u);
 }
 
 TEST(SineWobble, KeyIsNoticedAfterTheFrameItArrivedIn) {

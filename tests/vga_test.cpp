@@ -113,16 +113,23 @@ TEST(Retrace, EachWaitEndsInItsOwnRetrace) {
   EXPECT_EQ(run.frames[2].retrace, 3u);
 }
 
-TEST(Retrace, WorkLongerThanAFrameMakesTheWaitLonger) {
-  TestRun run("386sx");
-  SetGraphicsMode();
-  WaitRetrace();
-  FillScreen(0, 1, 64000);  // 35.8 ms on a 386sx: two retraces pass during the fill
-  WaitRetrace();
-  EXPECT_EQ(ClockNs, RetraceTimeNs(4));
-  ASSERT_EQ(run.frames.size(), 4u);
-  // The retraces inside the fill show it half done: tearing, as on the real machine.
-  EXPECT_NE(run.frames[1].screen_crc, run.frames[3].screen_crc);
+// A full clear between two waits: 8.96 ms on a 486dx2, within one retrace period; 35.8 ms on a 386sx, so two
+// retraces pass during the fill and the wait after it ends at the fourth.
+TEST(Retrace, AFullClearFitsInOneRetraceOnA486dx2AndWorkLongerMakesTheWaitLonger) {
+  for (const auto& [machine, retraces] : {std::pair{"486dx2", 2u}, std::pair{"386sx", 4u}}) {
+    SCOPED_TRACE(machine);
+    TestRun run(machine);
+    SetGraphicsMode();
+    WaitRetrace();
+    FillScreen(0, 1, 64000);
+    WaitRetrace();
+    EXPECT_EQ(ClockNs, RetraceTimeNs(retraces));
+    ASSERT_EQ(run.frames.size(), size_t{retraces});
+    // The retraces inside the fill show it half done: tearing, as on the real machine.
+    if (retraces == 4) {
+      EXPECT_NE(run.frames[1].screen_crc, run.frames[3].screen_crc);
+    }
+  }
 }
 
 TEST(TextMode, FadedTextComesBackAfterTheModeSet) {
