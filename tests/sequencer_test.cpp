@@ -41,6 +41,27 @@ const std::vector<std::string> kShowSteps = {
     "ShadeBobs1",    "ShadeBobs2",       "ShadeBobs3",   "ShadeBobs4",   "ShadeBobs5",
     "FontScroller2", "PlasmaCloud",      "SineWobble",   "FontScroller3", "EndAnimation"};
 
+// The steps as the frames show them, with the sound's starts ("sound R Hz") and stops ("silence") where they
+// fall between two frames; the step after an event is named again, so an event inside a step shows as well.
+std::vector<std::string> Timeline(const TestRun& run) {
+  std::vector<std::string> timeline;
+  std::string last_step;
+  size_t next_event = 0;
+  const auto events_before = [&](size_t frame) {
+    for (; next_event < run.sound_events.size() && run.sound_events[next_event].retraces <= frame; ++next_event) {
+      const uint32_t rate = run.sound_events[next_event].rate_hz;
+      timeline.push_back(rate ? "sound " + std::to_string(rate) + " Hz" : "silence");
+      last_step.clear();
+    }
+  };
+  for (size_t i = 0; i < run.frames.size(); ++i) {
+    events_before(i);
+    if (run.frames[i].step != last_step) timeline.push_back(last_step = run.frames[i].step);
+  }
+  events_before(run.frames.size());
+  return timeline;
+}
+
 }  // namespace
 
 TEST(ScrollTexts, HaveTheirLengths) {
@@ -105,6 +126,38 @@ TEST(Sequence, RunsEveryStepInOrderAndEndsOnTheEndScreen) {
   EXPECT_EQ(Row(2), "Our next Demo will be released s00n, watch out 4 it!");
   EXPECT_EQ(Cursor.row, 4);
   EXPECT_FALSE(MusicPlaying());
+}
+
+// When music plays over the show, with a key at every retrace so that each part ends soon: silent through the
+// intro, the first module from the dot curve to the fade after the third scroll text, the second through the end
+// animation, stopped before the end screen; each at the mixing rate of the speed answer.
+TEST(Sequence, MusicPlaysFromTheDotCurveAndThroughTheEndAnimationAtTheRateOfTheSpeedAnswer) {
+  struct Case {
+    const char* keys;
+    uint32_t rate_hz;  // 0: no music
+  };
+  const Case cases[] = {{"n", 0},        {"y 1", 5000},  {"y 2", 6000}, {"y 3", 8000},
+                        {"y 4", 10000}, {"y 5", 12000}, {"y 6", 16000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestRun run("unlimited", 0, Keys(c.keys));
+    run.on_retrace = [](uint64_t) { PushKey('q', 0x10); };
+    EXPECT_EQ(run.Run(RunDemo), -1);
+    // The steps that showed frames (parts that end before a retrace show none), with the music's points.
+    const std::string sound = "sound " + std::to_string(c.rate_hz) + " Hz";
+    std::vector<std::string> expected;
+    for (const std::string& step : Steps(run)) {
+      if (c.rate_hz && step == "DotCurve") expected.push_back(sound);
+      if (c.rate_hz && step == "EndAnimation") expected.insert(expected.end(), {"silence", sound});
+      expected.push_back(step);
+    }
+    if (c.rate_hz) expected.push_back("silence");
+    EXPECT_EQ(Timeline(run), expected);
+    EXPECT_EQ(run.FramesOf("DotCurve").size(), 2u);  // the key ends every part after its first key test
+    EXPECT_FALSE(run.FramesOf("EndAnimation").empty());
+    // Every start and stop comes between two parts, the last one before the end screen is written.
+    for (const SoundEvent& event : run.sound_events) EXPECT_EQ(event.step, "FadeOut");
+  }
 }
 
 TEST(Sequence, TheTextScreenFadesTwoFramesPerPassToBlack) {

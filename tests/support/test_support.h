@@ -22,9 +22,16 @@ struct RecordedFrame {
   std::vector<uint8_t> dac;     // the 768 DAC bytes, when TestRun::keep_pixels
 };
 
+// A start (at rate_hz) or stop of the sound output, after `retraces` recorded frames, in ShowStep `step`.
+struct SoundEvent {
+  size_t retraces;
+  std::string step;
+  uint32_t rate_hz;  // 0: the stop
+};
+
 // A fresh emulated machine for one test (ResetMachine): clock at 0, text mode, empty keyboard buffer, the given
 // machine profile, free memory and time of day, the build's data files, and a headless host that records every
-// retrace.
+// retrace and every start and stop of its sound output.
 class TestRun {
  public:
   explicit TestRun(const std::string& machine = "unlimited", uint32_t memory_kb = 0,
@@ -38,6 +45,7 @@ class TestRun {
 
   bool keep_pixels = false;
   std::vector<RecordedFrame> frames;
+  std::vector<SoundEvent> sound_events;
   // Called at every retrace after the frame is recorded, e.g. to press a key at a chosen moment.
   std::function<void(uint64_t retrace)> on_retrace;
   // Frames of one sequence step.
