@@ -8,11 +8,8 @@
 #include "support/test_support.h"
 
 namespace {
-std::string Row(int row) {
-  std::string text;
-  for (const TextCell& cell : TextScreen[row - 1]) text += static_cast<char>(cell.character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+// Row 1..25, as the console counts them.
+std::string Row(int row) { return TextRow(row - 1); }
 }  // namespace
 
 TEST(Console, WrapsAtColumn80AndAFullRowEndLineLeavesAnEmptyRow) {

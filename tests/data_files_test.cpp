@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,11 +15,6 @@
 namespace {
 
 constexpr size_t kSlotBytes = 507 * 128;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::vector<uint8_t>& Pictures() {
   static const std::vector<uint8_t> file = ReadBytes(std::string(SKYWARD_DATA_DIR) + "/skyward.002");

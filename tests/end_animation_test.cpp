@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,8 +40,7 @@ struct Fixture {
   Fixture() {
     std::mt19937 random(2003);
     for (uint8_t& byte : file) byte = static_cast<uint8_t>(random());
-    std::ofstream(folder + "/skyward.002", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    WriteBytes(folder + "/skyward.002", file);
     const std::vector<uint8_t> black(kScreenBytes, 0);
     black_crc = Crc(black);
     for (int f = 0; f < 9; ++f) {

@@ -107,16 +107,6 @@ TEST(BadOptions, ADumpFolderThatCannotTakeTheDumpsStopsTheProgramBeforeTheShow) 
   std::filesystem::remove_all(dir);
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
 // A data folder of one test, with copies of the build's four files that the test breaks one by one.
 struct DataFolder {
   std::string path = MakeTempDir();
@@ -131,12 +121,6 @@ struct DataFolder {
     WriteBytes(File(name), bytes);
   }
 };
-
-std::string TextRow(int row) {
-  std::string text;
-  for (const TextCell& cell : TextScreen[row]) text += static_cast<char>(cell.character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 // The effects that read the data files, each as the show runs it; a key waits at the start of each part, so a
 // part that loads its files ends at its first key test.

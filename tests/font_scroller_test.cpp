@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,8 +46,7 @@ struct ScrollerData {
       for (uint32_t i = 0; i < 768; ++i) picture[32 + i] = static_cast<uint8_t>((i * 7 + slot * 11) % 64);
       for (uint32_t p = 0; p < 64000; ++p) picture[800 + p] = Noise(p % 320, p / 320, slot);
     }
-    std::ofstream(folder + "/skyward.002", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(file_bytes));
+    WriteBytes(folder + "/skyward.002", {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(file_bytes)});
   }
   const uint8_t* Font() const { return bytes.data(); }
   const uint8_t* Band() const { return bytes.data() + kSlotBytes; }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,8 +39,7 @@ Fixture MakeFixture(const Palette& palette) {
     fixture.pixels[d] = static_cast<uint8_t>(d * 3 + d / 320);
     file[kSlotByte + 800 + d] = fixture.pixels[d];
   }
-  std::ofstream(fixture.dir + "/skyward.002", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  WriteBytes(fixture.dir + "/skyward.002", file);
   return fixture;
 }
 

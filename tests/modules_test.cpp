@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ struct ModuleCase {
 class ModulesTest : public testing::TestWithParam<ModuleCase> {
  protected:
   void SetUp() override {
-    std::ifstream in(std::string(SKYWARD_DATA_DIR) + "/" + GetParam().file, std::ios::binary);
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes_ = ReadBytes(std::string(SKYWARD_DATA_DIR) + "/" + GetParam().file);
     ASSERT_GT(bytes_.size(), 1084u) << GetParam().file;
     context_ = xmp_create_context();
     ASSERT_EQ(xmp_load_module_from_memory(context_, bytes_.data(), static_cast<long>(bytes_.size())), 0);
@@ -33,12 +32,12 @@ class ModulesTest : public testing::TestWithParam<ModuleCase> {
     xmp_free_context(context_);
   }
 
-  std::vector<char> bytes_;
+  std::vector<uint8_t> bytes_;
   xmp_context context_ = nullptr;
 };
 
 TEST_P(ModulesTest, IsAFourChannelProTrackerModuleThatFitsTheMachine) {
-  EXPECT_EQ(std::string(bytes_.data() + 1080, 4), "M.K.");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes_.data()) + 1080, 4), "M.K.");
   EXPECT_LE(bytes_.size(), 200u * 1024);
   xmp_module_info info;
   xmp_get_module_info(context_, &info);

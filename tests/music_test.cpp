@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,10 +133,7 @@ class MusicTest : public ::testing::Test {
     SetDataFolder("");
     std::filesystem::remove_all(folder_);
   }
-  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(folder_ + "/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { WriteBytes(folder_ + "/" + name, bytes); }
   uint16_t Play(const std::string& name = "song.mod", uint16_t skip_volume_slides = 0, uint16_t end_mode = kLoop,
                 uint16_t rate = kRate, uint16_t device = kSoundBlasterDevice) {
     uint16_t status = 99;

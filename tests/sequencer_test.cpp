@@ -22,12 +22,6 @@ std::vector<ScriptedKey> Keys(const std::string& script) {
   return keys;
 }
 
-std::string Row(int row) {
-  std::string text;
-  for (const TextCell& cell : TextScreen[row]) text += static_cast<char>(cell.character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The steps in the order they were seen in the frames.
 std::vector<std::string> Steps(const TestRun& run) {
   std::vector<std::string> steps;
@@ -76,7 +70,7 @@ TEST(StartScreen, IgnoresOtherKeysAndEchoesTheAnswerBetweenTheArrows) {
   std::vector<std::string> rows;
   run.on_retrace = [&rows](uint64_t) {
     if (rows.empty())
-      for (int r = 0; r < kTextRows; ++r) rows.push_back(Row(r));
+      for (int r = 0; r < kTextRows; ++r) rows.push_back(TextRow(r));
   };
   EXPECT_EQ(run.Run(RunDemo), -1);
   EXPECT_EQ(MusicAnswer, 'n');
@@ -121,9 +115,9 @@ TEST(Sequence, RunsEveryStepInOrderAndEndsOnTheEndScreen) {
   }
   EXPECT_EQ(Steps(run), expected);
   EXPECT_EQ(ShownView(), DisplayView::Text);
-  EXPECT_EQ(Row(0), "Hope U n-joyed de Demo... Diz is de bug-fixed version of SKYWARDS from 03-06-93.");
-  EXPECT_EQ(Row(1).rfind("If U want some newer information, call de K.T.V. BBS: ", 0), 0u);
-  EXPECT_EQ(Row(2), "Our next Demo will be released s00n, watch out 4 it!");
+  EXPECT_EQ(TextRow(0), "Hope U n-joyed de Demo... Diz is de bug-fixed version of SKYWARDS from 03-06-93.");
+  EXPECT_EQ(TextRow(1).rfind("If U want some newer information, call de K.T.V. BBS: ", 0), 0u);
+  EXPECT_EQ(TextRow(2), "Our next Demo will be released s00n, watch out 4 it!");
   EXPECT_EQ(Cursor.row, 4);
   EXPECT_FALSE(MusicPlaying());
 }

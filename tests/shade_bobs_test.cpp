@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,16 +57,6 @@ struct BobData {
   }
 };
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
-}
-
 // Fixture files: every variant's picture has its own palette and a mask with holes (every fifth pixel, shifted
 // by the variant) and noise around the 19 x 19 corner; the paths are noise over the whole 64 KB window, so stamps
 // wrap at the right edge, run into the unseen memory and wrap past 65,535.
@@ -85,16 +74,16 @@ BobData Fixture() {
   data.paths.resize(1561 * kRecord);
   for (size_t i = 0; i < data.paths.size(); ++i) data.paths[i] = static_cast<uint8_t>(Hash(static_cast<uint32_t>(i)));
   data.folder = MakeTempDir();
-  WriteFile(data.folder + "/skyward.002", data.pictures);
-  WriteFile(data.folder + "/skyward.001", data.paths);
+  WriteBytes(data.folder + "/skyward.002", data.pictures);
+  WriteBytes(data.folder + "/skyward.001", data.paths);
   return data;
 }
 
 // The generated files of the build, when they are there.
 bool BuildData(BobData* data) {
   data->folder = SKYWARD_DATA_DIR;
-  data->pictures = ReadFile(data->folder + "/skyward.002");
-  data->paths = ReadFile(data->folder + "/skyward.001");
+  data->pictures = ReadBytes(data->folder + "/skyward.002");
+  data->paths = ReadBytes(data->folder + "/skyward.001");
   return data->pictures.size() >= 3611 * kRecord && data->paths.size() >= 1561 * kRecord;
 }
 
@@ -263,8 +252,8 @@ TEST(ShadeBobs, RunsOnShortDataFiles) {
   BobData data = Fixture();
   data.pictures.resize(2100 * kRecord);  // ends inside variant 2's picture
   data.paths.resize(600 * kRecord);      // variant 1's path is cut short, the others are not there
-  WriteFile(data.folder + "/skyward.002", data.pictures);
-  WriteFile(data.folder + "/skyward.001", data.paths);
+  WriteBytes(data.folder + "/skyward.002", data.pictures);
+  WriteBytes(data.folder + "/skyward.001", data.paths);
   TestRun run;
   SetDataFolder(data.folder);
   const uint32_t free_paragraphs = FreeParagraphs();

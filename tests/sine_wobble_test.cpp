@@ -2,7 +2,6 @@
 // number of frames, the key test after each frame, and the memory stop.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,8 +34,7 @@ struct Fixture {
   Fixture() {
     std::mt19937 random(2002);
     for (uint8_t& byte : file) byte = static_cast<uint8_t>(random());
-    std::ofstream(folder + "/skyward.002", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    WriteBytes(folder + "/skyward.002", file);
   }
   uint8_t Picture(uint32_t byte) const { return file[kPictureOffset + byte]; }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/frame.h"
@@ -101,6 +102,22 @@ std::string ReadTextFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TextRow(int row) {
+  std::string text;
+  for (const TextCell& cell : TextScreen[row]) text += static_cast<char>(cell.character);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 ProcessResult RunSkyward(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {

@@ -62,4 +62,10 @@ ProcessResult RunSkyward(const std::vector<std::string>& args, const std::map<st
 
 // A new empty folder under the system's temporary folder.
 std::string MakeTempDir();
+// A whole file (empty when it cannot be read), and a file of these bytes: the data fixtures of the tests.
 std::string ReadTextFile(const std::string& path);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The characters of text-screen row `row` (0..24), without the blanks at its end.
+std::string TextRow(int row);
