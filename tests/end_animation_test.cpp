@@ -1,5 +1,5 @@
 // The flashing end animation on pictures of random bytes: the nine rectangles, three retraces per frame for
-// 200 cycles, the key test at the end of a cycle, and the memory stop at each of the three requests.
+// 200 cycles and the key test at the end of a cycle (the memory stop: sequencer_test).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -67,12 +67,6 @@ const Fixture& Data() {
 
 const ScriptedKey kKeyAtStart{0, 'x', ScanCodeOf('x')};
 
-std::string TextRow(int row) {
-  std::string text;
-  for (const TextCell& cell : TextScreen[row]) text += static_cast<char>(cell.character);
-  return text;
-}
-
 TEST(EndAnimation, FirstCycleShowsTheNineRectanglesBetweenBlackFrames) {
   TestRun run("unlimited", 0, {kKeyAtStart});
   SetDataFolder(Data().folder);
@@ -136,21 +130,6 @@ TEST(EndAnimation, KeyIsNoticedOnlyAtTheEndOfACycle) {
     ASSERT_FALSE(run.frames.empty());
     EXPECT_EQ(run.frames.back().retrace, c.last_retrace);
     EXPECT_TRUE(KeyWaiting());
-  }
-}
-
-TEST(EndAnimation, MemoryShortageAtEachOfTheThreeRequests) {
-  // 3,200 paragraphs (50 KB) each: 49 KB fails the first request, 99 KB the second, 149 KB the third.
-  for (uint32_t memory_kb : {49u, 99u, 149u}) {
-    SCOPED_TRACE(::testing::Message() << memory_kb << " KB");
-    TestRun run("unlimited", memory_kb);
-    SetDataFolder(Data().folder);
-    EXPECT_EQ(run.Run(EndAnimation), 0);
-    EXPECT_EQ(ShownView(), DisplayView::Text);
-    EXPECT_EQ(TextRow(0).substr(0, 49), "Hey guy! Not enuff free memory 2 run diz Demo... ");
-    EXPECT_TRUE(run.frames.empty());
-    // The blocks obtained before the failed request are not given back: they go with the program's end.
-    EXPECT_EQ(FreeParagraphs(), 3136u);
   }
 }
 

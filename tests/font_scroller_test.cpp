@@ -195,16 +195,6 @@ TEST(FontScroller, NoticesAKeyAfterTheGlyphStepAndLeavesItWaiting) {
   EXPECT_EQ(RunAndCheck(run, data, std::string(13, ' '), glyphs), 20);
 }
 
-TEST(FontScroller, StopsWhenTheWorkBufferCannotBeHad) {
-  TestRun run("unlimited", 62);  // 63,488 bytes: less than the 64,000 it asks for
-  ScrollText = kScrollText1;
-  EXPECT_EQ(run.Run(FontScroller), 0);
-  EXPECT_EQ(ShownView(), DisplayView::Text);
-  std::string row;
-  for (const TextCell& cell : TextScreen[0]) row += static_cast<char>(cell.character);
-  EXPECT_EQ(row.substr(0, 49), "Hey guy! Not enuff free memory 2 run diz Demo... ");
-}
-
 TEST(FontScroller, ShowsWhatAShortDataFileHeld) {
   ScrollerData data(100 * 128);  // the font picture ends in row 37, the band is not there at all
   TestRun run;

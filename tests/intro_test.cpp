@@ -1,5 +1,5 @@
 // The intro picture: drawn unseen, shown first as a white silhouette, faded into its palette, held for six
-// seconds whatever the keyboard does; its memory and data-file failures.
+// seconds whatever the keyboard does; a missing data file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,27 +137,6 @@ TEST(IntroPicture, SilhouetteThenOneFadePassPerUnitThenSixSecondsAndNoKeyTest) {
     // end of the second.
     EXPECT_EQ(last.pixels[31200], fixture.pixels[31200]);
     EXPECT_EQ(last.pixels[31199], fixture.pixels[31199]);
-  }
-}
-
-// 6000 paragraphs are 96,000 bytes: 93 KB is too little, 94 KB is enough.
-TEST(IntroPicture, WithoutRoomForTheWorkBufferTheProgramStopsWithTheMemoryMessage) {
-  {
-    TestRun run("unlimited", 93);
-    EXPECT_EQ(run.Run(ShowIntroPicture), 0);
-    EXPECT_EQ(ShownView(), DisplayView::Text);
-    std::string first_row;
-    for (const TextCell& cell : TextScreen[0]) first_row += static_cast<char>(cell.character);
-    EXPECT_EQ(first_row.rfind("Hey guy! Not enuff free memory 2 run diz Demo...", 0), 0u) << first_row;
-  }
-  {
-    const Fixture fixture = MakeFixture(SilhouettePalette());
-    TestRun run("unlimited", 94);
-    EXPECT_EQ(run.Run([&] {
-      SetDataFolder(fixture.dir);
-      ShowIntroPicture();
-    }), -1);
-    RemoveFixture(fixture);
   }
 }
 

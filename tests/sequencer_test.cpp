@@ -1,15 +1,19 @@
-// The start screen, the order of the show, the music points and the ways the program ends.
+// The start screen, the order of the show, the music points, the out-of-memory stop of every effect and the
+// ways the program ends.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "display/vga.h"
+#include "effects/effects.h"
 #include "music/music.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
 #include "sequencer/demo.h"
 #include "support/test_support.h"
 
@@ -177,6 +181,51 @@ TEST(Sequence, KeysNeverCarryOverIntoTheNextPart) {
   run.on_retrace = [](uint64_t) { PushKey('q', 0x10); };  // a key at every retrace
   EXPECT_EQ(run.Run(RunDemo), -1);
   for (const std::string& step : kShowSteps) EXPECT_FALSE(run.FramesOf(step).empty()) << step;
+}
+
+// Each effect's memory request at the boundary: with one kilobyte less than it asks for (the end animation's
+// three requests each), the program stops at once with the message in text mode and exit code 0, keeping
+// the blocks obtained before (they go with the program's end); with enough it runs (a key ends it soon).
+TEST(OutOfMemory, EachEffectStopsTheProgramWithTheMessageWhenItsRequestFails) {
+  struct Case {
+    const char* effect;
+    std::function<void()> run;
+    uint32_t memory_kb;
+    bool stops;
+    uint32_t free_paragraphs_after;  // when it stops
+  };
+  const auto scroller = [] {
+    ScrollText = kScrollText1;
+    FontScroller();
+  };
+  const auto bobs = [] { ShadeBobs(1); };
+  const Case cases[] = {
+      {"ShowIntroPicture", ShowIntroPicture, 93, true, 93 * 64},  // 6,000 paragraphs
+      {"ShowIntroPicture", ShowIntroPicture, 94, false, 0},
+      {"FontScroller", scroller, 62, true, 62 * 64},  // 4,000 paragraphs
+      {"FontScroller", scroller, 63, false, 0},
+      {"ShadeBobs", bobs, 93, true, 93 * 64},  // 6,000 paragraphs for the paths
+      {"ShadeBobs", bobs, 94, false, 0},
+      {"SineWobble", SineWobble, 62, true, 62 * 64},  // 4,000 paragraphs
+      {"SineWobble", SineWobble, 63, false, 0},
+      {"EndAnimation", EndAnimation, 49, true, 3136},  // 3,200 paragraphs three times
+      {"EndAnimation", EndAnimation, 99, true, 3136},
+      {"EndAnimation", EndAnimation, 149, true, 3136},
+      {"EndAnimation", EndAnimation, 150, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.effect << " with " << c.memory_kb << " KB");
+    TestRun run("unlimited", c.memory_kb, Keys("x"));
+    if (!c.stops) {
+      EXPECT_EQ(run.Run(c.run), -1);
+      continue;
+    }
+    EXPECT_EQ(run.Run(c.run), 0);
+    EXPECT_EQ(ShownView(), DisplayView::Text);
+    EXPECT_EQ(TextRow(0), "Hey guy! Not enuff free memory 2 run diz Demo...");
+    EXPECT_TRUE(run.frames.empty()) << "nothing of the effect is shown";
+    EXPECT_EQ(FreeParagraphs(), c.free_paragraphs_after);
+  }
 }
 
 TEST(Program, OutOfMemoryAtAModuleStartEndsWithTheMessage) {

@@ -189,17 +189,6 @@ TEST(ShadeBobs, AKeyEndsTheHoldAtOnce) {
   EXPECT_EQ(FreeParagraphs(), free_paragraphs);
 }
 
-TEST(ShadeBobs, StopsWhenThePathBufferCannotBeHad) {
-  const BobData data = Fixture();
-  TestRun run("unlimited", 90);  // 92,160 bytes: less than the 96,000 it asks for
-  SetDataFolder(data.folder);
-  EXPECT_EQ(run.Run([] { ShadeBobs(1); }), 0);
-  EXPECT_EQ(ShownView(), DisplayView::Text);
-  std::string row;
-  for (const TextCell& cell : TextScreen[0]) row += static_cast<char>(cell.character);
-  EXPECT_EQ(row.substr(0, 49), "Hey guy! Not enuff free memory 2 run diz Demo... ");
-}
-
 // StampBob on chosen screen contents, with variant 1's mask of the fixture.
 TEST(ShadeBobs, StampTurnsZeroInto255AndLowersTheRestByK) {
   const BobData data = Fixture();

@@ -1,5 +1,5 @@
 // The sine-wobbled picture on a picture of random bytes: the row shifts of a frame, the black border, the
-// number of frames, the key test after each frame, and the memory stop.
+// number of frames and their time on the default machine, and the key test after each frame.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -127,15 +127,6 @@ TEST(SineWobble, KeyIsNoticedAfterTheFrameItArrivedIn) {
   EXPECT_LT(result.end_ns - frame_ns, key_ns);
   const auto last_frame = static_cast<int>((result.end_ns - setup_ns) / frame_ns) - 1;
   EXPECT_TRUE(result.screen == Data().Expected(last_frame)) << "frame " << last_frame;
-}
-
-TEST(SineWobble, MemoryShortageEndsTheProgramWithTheMessage) {
-  const WobbleResult result = RunWobble("unlimited", {}, 62);  // 3,968 paragraphs: 32 too few
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(ShownView(), DisplayView::Text);
-  std::string row;
-  for (const TextCell& cell : TextScreen[0]) row += static_cast<char>(cell.character);
-  EXPECT_EQ(row.substr(0, 49), "Hey guy! Not enuff free memory 2 run diz Demo... ");
 }
 
 }  // namespace
