@@ -8,36 +8,56 @@
 #include "host/options.h"
 #include "support/test_support.h"
 
-TEST(CommandLine, BadOptionsAndValuesExitWith64) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},
-      {"--machine", "pentium"},
-      {"--machine"},
-      {"--memory", "lots"},
-      {"--memory", "9999"},
-      {"--time", "25:00:00.00"},
-      {"--time", "12:00"},
-      {"--keys", "y @x"},
-      {"--keys", "shift+q"},
-      {"--dump-frames", "5-3", "--dump-dir", "/tmp"},
-      {"--dump-frames", "1,2"},
-      {"--window", "big"},
-      {"--frame-log", "/nonexistent-folder/frames.txt", "--headless", "--keys", "n"},
-      {"--machine=pentium"},
-      {"--data="},
-      {"--headless=yes"},
-      {"--help=me"},
-      {"-x"},
-      {"--d", "/tmp"},  // --data, --dump-frames or --dump-dir
-      {"stray"},
-      {"--data", "/nonexistent-folder", "--headless", "--keys", "n"},
-      {"--data=" SKYWARD_BINARY, "--headless", "--keys", "n"},  // a file, not a folder
+// Every bad option or value, through the whole program: one line naming the problem, then the usage (except for
+// a data folder or a frame log that cannot be used, which are judged after the options), exit code 64, nothing of
+// the show.
+TEST(CommandLine, EachBadOptionOrValueGetsOneLineAndExitCode64) {
+  struct Case {
+    std::vector<std::string> args;
+    bool usage = true;
   };
-  for (const auto& args : cases) {
-    const ProcessResult result = RunSkyward(args);
-    EXPECT_EQ(result.exit_code, 64) << args[0];
-    EXPECT_EQ(result.err.rfind("skyward: ", 0), 0u) << args[0] << ": " << result.err;
+  const std::vector<Case> cases = {
+      {{"--bogus"}}, {{"-q"}}, {{"-x"}}, {{""}}, {{"headless"}}, {{"stray"}},  // -h is --help
+      {{"--headless=yes"}}, {{"--help=me"}}, {{"--d", "/tmp"}},  // --d: --data, --dump-frames or --dump-dir
+      {{"--keys"}}, {{"--keys", "y @x"}}, {{"--keys", "y @1x"}}, {{"--keys", "shift+q"}}, {{"--keys", "ctrl+c"}},
+      {{"--keys", "@1234567890123"}},
+      {{"--data"}}, {{"--data", ""}}, {{"--data="}},
+      {{"--data", "/nonexistent-folder", "--headless", "--keys", "n"}, false},
+      {{"--data=" SKYWARD_BINARY, "--headless", "--keys", "n"}, false},  // a file, not a folder
+      {{"--machine"}}, {{"--machine", ""}}, {{"--machine", "pentium"}}, {{"--machine", "486DX2"}},
+      {{"--machine=pentium"}},
+      {{"--memory"}}, {{"--memory", ""}}, {{"--memory", "lots"}}, {{"--memory", "-1"}}, {{"--memory", "1025"}},
+      {{"--memory", "9999"}}, {{"--memory", "99999999999"}}, {{"--memory", "12k"}},
+      {{"--time"}}, {{"--time", "12:00"}}, {{"--time", "24:00:00.00"}}, {{"--time", "25:00:00.00"}},
+      {{"--time", "12:60:00.00"}}, {{"--time", "12:00:60.00"}}, {{"--time", "12:00:00.100"}},
+      {{"--time", "12:00:00.1"}}, {{"--time", "aa:bb:cc.dd"}},
+      {{"--frame-log"}}, {{"--frame-log", ""}},
+      {{"--frame-log", "/nonexistent-folder/frames.txt", "--headless", "--keys", "n"}, false},
+      {{"--dump-frames"}}, {{"--dump-frames", ""}}, {{"--dump-frames", "1,2"}}, {{"--dump-frames", "3"}},
+      {{"--dump-frames", "a", "--dump-dir", "/tmp"}}, {{"--dump-frames", "5-3", "--dump-dir", "/tmp"}},
+      {{"--dump-frames", "1,", "--dump-dir", "/tmp"}}, {{"--dump-frames", ",1", "--dump-dir", "/tmp"}},
+      {{"--dump-frames", "1-", "--dump-dir", "/tmp"}}, {{"--dump-frames", "-1", "--dump-dir", "/tmp"}},
+      {{"--dump-frames", "1-2-3", "--dump-dir", "/tmp"}},
+      {{"--dump-dir"}}, {{"--dump-dir", ""}}, {{"--dump-dir", "/tmp"}},
+      {{"--record"}}, {{"--record", ""}},
+      {{"--window"}}, {{"--window", "big"}}, {{"--window", "640x"}}, {{"--window", "x480"}},
+      {{"--window", "63x480"}}, {{"--window", "640x39"}}, {{"--window", "16385x480"}}, {{"--window", "640X480"}},
+      {{"--window", "-640x480"}},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& word : c.args) command += " '" + word + "'";
+    SCOPED_TRACE(command);
+    const ProcessResult result = RunSkyward(c.args);
+    EXPECT_EQ(result.exit_code, 64);
     EXPECT_TRUE(result.out.empty()) << "nothing of the show runs";
+    EXPECT_EQ(result.err.rfind("skyward: ", 0), 0u) << result.err;
+    const size_t line_end = result.err.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << result.err;
+    if (c.usage)
+      EXPECT_EQ(result.err.compare(line_end + 1, 7, "usage: "), 0) << "one line, then the usage: " << result.err;
+    else
+      EXPECT_EQ(line_end + 1, result.err.size()) << "one line: " << result.err;
   }
 }
 
