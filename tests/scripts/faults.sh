@@ -85,11 +85,17 @@ if [[ $(id -u) != 0 ]]; then  # root reads a file without read permission
   chmod 644 data/skyward.002
 fi
 
-# No display: the window host says so and ends with 64.
+# No display: the window host says so and ends with 64. A build without the window (ctest sets SKYWARD_WINDOW=OFF
+# for it) says that instead, and has no window cases below.
+window=${SKYWARD_WINDOW:-ON}
 run env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$skyward" --keys n --data "$data"
 expect_exit "no display" 64
-[[ "$(tail -1 err)" == "skyward: no display could be opened (is DISPLAY set?); use --headless to run without a window" ]] ||
-  fail "no display: message \"$(cat err)\""
+if [[ $window == OFF ]]; then
+  message="skyward: this build has no window; use --headless or --record"
+else
+  message="skyward: no display could be opened (is DISPLAY set?); use --headless to run without a window"
+fi
+[[ "$(tail -1 err)" == "$message" ]] || fail "no display: message \"$(cat err)\""
 [[ ! -s out ]] || fail "no display: the show ran"
 
 # A stop signal while the program runs: it ends within 100 ms with 128 + the signal number, and every file it
@@ -125,7 +131,7 @@ signal_case "headless show with dumps" TERM 0.4 --headless --machine 386sx --key
 # picture (1.8 to 9.7 s), its fade (9.7 to 11.5 s) and the dot curve (11.5 to 20 s). The display is an Xvfb
 # server of this script's own.
 display=""
-if command -v Xvfb >/dev/null; then
+if [[ $window != OFF ]] && command -v Xvfb >/dev/null; then
   for n in $(seq 90 130); do
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -149,7 +155,7 @@ if [[ -n "$display" ]]; then
   signal_case "window, 10.5 s" INT 10.5 --keys n
   signal_case "window, 15 s" TERM 15 --keys n
 else
-  echo "no Xvfb: the window cases are left out"
+  echo "no Xvfb or no window in this build: the window cases are left out"
 fi
 
 if ((failures > 0)); then
