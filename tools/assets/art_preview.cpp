@@ -166,9 +166,8 @@ Image WobbleFrame(const std::vector<uint8_t>& file) {
 bool WriteIcons(const std::vector<uint8_t>& picture_file, const std::string& folder, std::string* error) {
   // The sun setting behind the hills of the intro picture, a square of 128 pixels below the title.
   constexpr int kSide = 128, kLeft = 96, kTop = 52;
-  constexpr int kIntroSlot = 2;
-  const auto colours = DacColours(picture_file, kIntroSlot);
-  const uint8_t* pixels = Pixels(picture_file, kIntroSlot);
+  const auto colours = DacColours(picture_file, catalogue::kIntroSlot);
+  const uint8_t* pixels = Pixels(picture_file, catalogue::kIntroSlot);
   for (const int size : kIconSizes) {
     // Each icon pixel is the mean of the picture's pixels under it, weighted by how much of each it covers:
     // exact at 128, doubled pixels at 256, smooth at 48.
