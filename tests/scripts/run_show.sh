@@ -19,7 +19,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SKYWARD_BUILD_DIR="$build" 
   code=$?
 [[ $code == 64 ]] || fail "exit code $code, expected 64"
 message="skyward: no display could be opened (is DISPLAY set?); use --headless to run without a window"
-[[ $(tail -n 1 "$work/out") == "$message" ]] || fail "the last line is not the no-display message"
+# A build without the window (ctest sets SKYWARD_WINDOW=OFF for it) says that it has none.
+[[ ${SKYWARD_WINDOW:-ON} == OFF ]] && message="skyward: this build has no window; use --headless or --record"
+[[ $(tail -n 1 "$work/out") == "$message" ]] || fail "the last line is not the message \"$message\""
 steps=$(head -n -1 "$work/out" | grep -cvE '^(installing [0-9]+ packages?\.\.\.|configuring|building)$' || true)
 [[ $steps == 0 ]] || fail "$steps lines besides the step lines"
 grep -qx building "$work/out" || fail "no step lines"
