@@ -16,7 +16,7 @@ constexpr uint16_t kLastDoubleFrame = 300;       // the loop ends once more doub
 constexpr uint16_t kPageBase[2] = {0x0000, 0x4000};  // planar address of page 0 (A000h) and page 1 (A400h)
 constexpr uint8_t kStartHigh[2] = {0x00, 0x40};      // display start high byte that shows each page
 
-// One byte on a page: the map mask is set to the pixel's plane before every single byte, as the original did.
+// One byte on a page: the map mask is set to the pixel's plane before every single byte, as on the DOS machine.
 void PutPagePixel(int page, uint16_t offset, uint8_t colour) {
   SetMapMask(static_cast<uint8_t>(1u << (offset & 3)));
   WritePlanes(static_cast<uint16_t>(kPageBase[page] + (offset >> 2)), colour);

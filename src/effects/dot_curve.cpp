@@ -9,7 +9,7 @@ void DotCurve() {
   SetGraphicsMode();
   SetUnchainedMode();
   SetPaletteEntry(31, 21, 63, 40);
-  // The angle is accumulated as the original did; nearbyint rounds to nearest, ties to even.
+  // The angle is accumulated, as the DOS program did; nearbyint rounds to nearest, ties to even.
   double angle = 0;
   for (int i = 1; i <= kCurveDots; ++i) {
     CurveY[i] = static_cast<int16_t>(std::nearbyint(100 * std::sin(angle) * std::sin(0.7 * angle)) + 100);

@@ -27,7 +27,7 @@ void ShowIntroPicture() {
   CurrentPalette.fill(0);
   UploadPalette(CurrentPalette, 256, 126);  // black: the drawing below does not show
 
-  // The original copied with a loop of single byte stores into the window, not a block move, so each pixel is
+  // The DOS program copied with a loop of single byte stores into the window, not a block move, so each pixel is
   // one charged byte write here too.
   const int file = OpenRecordFile(catalogue::kPictureFile);
   ReadRecords(file, catalogue::kPictureFile, kBottom.first_record, kBottom.records, LoadBuffer);

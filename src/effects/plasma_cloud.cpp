@@ -81,7 +81,7 @@ void Subdivide(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   SetEdgePoint(x1, y2, xm, y2, x2, y2);  // bottom
   SetEdgePoint(x1, y1, x1, ym, x1, y2);  // left
   // The centre is the plain mean of the corners, without displacement. A mean of 0 (corners next to the
-  // still unset top-right corner) leaves the point counted as not set, as the original did.
+  // still unset top-right corner) leaves the point counted as not set, as on the DOS machine.
   if (GetPixel(xm, ym) == 0) {
     const int sum = GetPixel(x1, y1) + GetPixel(x2, y1) + GetPixel(x2, y2) + GetPixel(x1, y2);
     PutPixel(xm, ym, static_cast<uint8_t>(sum / 4));
