@@ -133,7 +133,9 @@ class MusicTest : public ::testing::Test {
     SetDataFolder("");
     std::filesystem::remove_all(folder_);
   }
-  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { WriteBytes(folder_ + "/" + name, bytes); }
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteBytes(folder_ + "/" + name, bytes);
+  }
   uint16_t Play(const std::string& name = "song.mod", uint16_t skip_volume_slides = 0, uint16_t end_mode = kLoop,
                 uint16_t rate = kRate, uint16_t device = kSoundBlasterDevice) {
     uint16_t status = 99;

@@ -132,7 +132,8 @@ void FontScroller() {
   if (!work_buffer) AbortOutOfMemory();
   uint8_t* const strip = work_buffer;
 
-  LoadChunk(catalogue::kPictureFile, catalogue::kFontChunk.first_record, catalogue::kFontChunk.records, LoadBuffer);
+  LoadChunk(catalogue::kPictureFile, catalogue::kFontChunk.first_record, catalogue::kFontChunk.records,
+            LoadBuffer);
   SetPaletteBlock(LoadBuffer + kPicturePaletteByte);
   // The length byte of a string of at most 255 characters.
   const int length = static_cast<int>(std::min<size_t>(ScrollText.size(), 255));

@@ -108,7 +108,8 @@ std::vector<uint8_t> DrawPathFile() {
         stamps.push_back({kMaxX - p.x, kMaxY - p.y});
       }
     }
-    uint8_t* entries = file.data() + static_cast<size_t>(v.path.first_record) * catalogue::kRecordBytes + 2 * static_cast<size_t>(v.first_entry);
+    uint8_t* entries = file.data() + static_cast<size_t>(v.path.first_record) * catalogue::kRecordBytes +
+                       2 * static_cast<size_t>(v.first_entry);
     for (size_t i = 0; i < stamps.size(); ++i) {
       // The show adds the addend back, modulo 65,536.
       const unsigned entry = (320u * stamps[i].y + stamps[i].x - static_cast<unsigned>(v.addend)) & 0xFFFFu;

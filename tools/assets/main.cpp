@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(preview, ec);
     const std::filesystem::path pdir(preview);
     if (!WritePicturePreviews(pictures, preview, &error) ||
-        !RenderModuleWav(first_module, (pdir / (std::string(catalogue::kFirstModuleFile) + ".wav")).string(), 44100, &error) ||
-        !RenderModuleWav(second_module, (pdir / (std::string(catalogue::kSecondModuleFile) + ".wav")).string(), 44100, &error)) {
+        !RenderModuleWav(first_module, (pdir / catalogue::kFirstModuleFile).string() + ".wav", 44100, &error) ||
+        !RenderModuleWav(second_module, (pdir / catalogue::kSecondModuleFile).string() + ".wav", 44100, &error)) {
       std::fprintf(stderr, "skyward-assets: %s\n", error.c_str());
       return 1;
     }
