@@ -201,8 +201,8 @@ TEST(Curves, OnA486dx2EachPageDrawTakesOneRetrace) {
   }
 }
 
-// On a 386sx a page draw takes longer than a retrace period: after the two retraces that pass while the mode is
-// set, the shown page changes every second retrace, one page per two retraces.
+// On a 386sx a page draw takes longer than a retrace period: after the two retraces that pass while the unchained
+// mode set clears the four planes (36.7 ms), the shown page changes every second retrace, one page per two.
 TEST(Curves, OnA386sxEachPageDrawTakesTwoRetraces) {
   for (const Curve& curve : kCurves) {
     SCOPED_TRACE(curve.name);
