@@ -224,11 +224,13 @@ class WindowHost final : public HostBase {
   }
 
   // Pause: the virtual clock and the music stand still; the window still answers (resizing, full screen,
-  // screenshot, closing) until Pause is pressed again.
+  // screenshot, closing) until Pause is pressed again. The window shows the retrace that the show stopped at,
+  // the picture that a screenshot then writes.
   void WaitWhilePaused(uint64_t show_ns) {
     const int64_t start = MonotonicNs();
     sound_.Pause(true);
     keys_.ReleaseAll();
+    if (DrawPicture()) SendPicture();
     UpdateTitle();
     while (paused_) {
       if (StopSignal) EndProgram(128 + StopSignal);
