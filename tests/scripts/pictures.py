@@ -331,8 +331,10 @@ def window_test(skyward, data):
             samples = [line.rstrip("\n").split("\t") for line in taken if line.strip()]
         if [s[0] for s in samples] != [what for what, _ in plan]:
             raise Failure("samples taken: " + ", ".join(s[0] for s in samples))
+        wrong = []
         for what, paused, shot in samples:
             paused = int(paused)
+            step = window_frames[paused].step
             if not SHOWS[what](window_frames, paused):
                 raise Failure(f"{what}: retrace {paused} of the window's frame log does not show it")
             if not same_file(shot, dump_name(os.path.join(work, "dumps"), paused)):
@@ -345,10 +347,13 @@ def window_test(skyward, data):
                 kept = os.path.join(tempfile.gettempdir(), f"window-pixels-{paused}")
                 shutil.copy(shot, kept + ".png")
                 shutil.copy(shot + ".grab", kept + ".rgb")
-                raise Failure(f"{what}, retrace {paused} ({window_frames[paused].step}): the window differs from "
-                              f"the frame record at {difference} (kept: {kept}.png, {kept}.rgb)")
-            print(f"{what}: retrace {paused} ({window_frames[paused].step}), {source[0]} x {source[1]}, "
-                  f"every window pixel as recorded", flush=True)
+                wrong.append(f"{what}, retrace {paused} ({step}): the window differs from the frame record at "
+                             f"{difference} (kept: {kept}.png, {kept}.rgb)")
+            else:
+                print(f"{what}: retrace {paused} ({step}), {source[0]} x {source[1]}, every window pixel as recorded",
+                      flush=True)
+        if wrong:
+            raise Failure("\n".join(wrong))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
