@@ -6,7 +6,8 @@ record: 320 x 200 indexed with the DAC for graphics, 640 x 400 RGB for the text 
   pictures.py window SKYWARD DATA   the window under Xvfb, paused at chosen retraces, against the record
   pictures.py record SKYWARD DATA   frames of a lossless recording against the record
 
-Exit code 0: all pictures equal; 1: a difference (described on stderr); 77: a tool is missing.
+Exit code 0: all pictures equal; 1: a difference or a failed run (described on stderr). The scripts that call it
+check the tools first.
 """
 import ctypes
 import json
@@ -18,8 +19,6 @@ import tempfile
 import time
 
 TIME = "20:15:07.42"
-GRAPHICS = (320, 200)
-TEXT = (640, 400)
 STEPS_NO_KEY_ENDS = {"StartScreen", "FadeOut", "ShowIntroPicture", "EndScreen"}
 
 
@@ -72,7 +71,8 @@ def plan_keys(skyward, data, keys, log, grace, options):
     while True:
         run([skyward, "--headless", *options, "--data", data, "--keys", keys, "--frame-log", log], "a headless run")
         frames = read_frame_log(log)
-        later = [(first, step) for step, first, _ in step_runs(frames) if first > done and step not in STEPS_NO_KEY_ENDS]
+        later = [(first, step) for step, first, _ in step_runs(frames)
+                 if first > done and step not in STEPS_NO_KEY_ENDS]
         if not later:
             return keys, frames
         first, step = later[0]
@@ -153,7 +153,8 @@ def same_file(a, b):
 # ---- The window ------------------------------------------------------------------------------------------------
 
 WINDOW = (1280, 960)  # 4:3: graphics in whole steps of 4 x 4, the text screen of 2 x 2, bars above and below
-LEAD = 2  # retraces between seeing a dump appear and the Pause key reaching the program
+LEAD = 2  # Pause is pressed when the dump of the retrace this many before the target appears
+SLACK = 8  # retraces that the pause may land after its target
 
 
 def whole_step_rect(size):
@@ -179,13 +180,10 @@ SAMPLES = [
     ("the first scroller", "FontScroller1", lambda f, r: changed(f, r, "screen")),
     ("the plasma's colour cycling", "PlasmaCloud", lambda f, r: changed(f, r, "dac")),
 ]
-WINDOW_OPTIONS = ["--machine", "unlimited", "--time", TIME]
-START_SCREEN_RETRACES = 240
-SAMPLED_PART_RETRACES = 420
-
-
 SHOWS = {what: shows for what, _, shows in SAMPLES}
-SLACK = 8  # retraces that the pause may land after its target
+WINDOW_OPTIONS = ["--machine", "unlimited", "--time", TIME]
+START_SCREEN_RETRACES = 240  # the start screen waits this long for the answers
+SAMPLED_PART_RETRACES = 420  # a sampled part runs this long before Esc ends it, the others 10
 
 
 def sample_candidates(frames, step, shows, after):
@@ -216,7 +214,8 @@ class XServer:
         self.display = self.x11.XOpenDisplay(None)
 
     def press(self, chord):
-        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(key.encode()))
+                 for key in chord.split("+")]
         for code in codes:
             self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
         self.x11.XFlush(self.display)
@@ -235,6 +234,8 @@ class XServer:
     @staticmethod
     def grab(window):
         rgb = run(["import", "-window", window, "-depth", "8", "rgb:-"], "grabbing the window")
+        if len(rgb) != WINDOW[0] * WINDOW[1] * 3:
+            raise Failure(f"the window's grab has {len(rgb)} bytes, not those of {WINDOW[0]} x {WINDOW[1]}")
         return WINDOW[0], WINDOW[1], rgb
 
 
@@ -291,7 +292,6 @@ def window_in_x(work, plan, command):
             program.kill()
 
 
-
 def window_test(skyward, data):
     work = tempfile.mkdtemp()
     try:
@@ -313,9 +313,10 @@ def window_test(skyward, data):
             after = candidates[-1]
         print(f"keys: {keys}\nsamples: " + "; ".join(f"{what} near {c}" for what, c in plan), flush=True)
 
-        command = [os.path.abspath(skyward), *WINDOW_OPTIONS, "--data", os.path.abspath(data), "--keys", keys, "--window", f"{WINDOW[0]}x{WINDOW[1]}", "--integer-scale",
-                   "--frame-log", os.path.join(work, "window.log"), "--dump-frames", ",".join(ranges),
-                   "--dump-dir", os.path.join(work, "dumps")]
+        command = [os.path.abspath(skyward), *WINDOW_OPTIONS, "--data", os.path.abspath(data), "--keys", keys,
+                   "--window", f"{WINDOW[0]}x{WINDOW[1]}", "--integer-scale", "--frame-log",
+                   os.path.join(work, "window.log"), "--dump-frames", ",".join(ranges), "--dump-dir",
+                   os.path.join(work, "dumps")]
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", PICTURES_PLAN=json.dumps(plan))
         inner = subprocess.run(["timeout", "400", "xvfb-run", "-a", "-s", "-screen 0 1600x1200x24 -nolisten tcp",
                                 sys.executable, os.path.abspath(__file__), "window-in-x", work, *command], env=env)
