@@ -8,6 +8,7 @@
 #
 #   window_pixels.sh SKYWARD_BINARY DATA_FOLDER
 set -euo pipefail
+[[ ${SKYWARD_WINDOW:-ON} == OFF ]] && { echo "this build has no window: skipped"; exit 77; }
 for tool in xvfb-run xwininfo import ffmpeg python3; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
