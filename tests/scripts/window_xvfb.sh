@@ -13,8 +13,8 @@ fail() {
   exit 1
 }
 if ! command -v xvfb-run > /dev/null; then
-  echo "xvfb-run is not installed: nothing to test"
-  exit 0
+  echo "xvfb-run is not installed: skipped"
+  exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
