@@ -1,6 +1,7 @@
 #include "host/ffmpeg_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +17,14 @@ extern char** environ;
 namespace {
 
 constexpr int kPipeBytes = 1 << 20;  // room for one whole frame, so the child can read while we compose
+// How long a wait for the child goes on before it looks at the stop request again. A signal also cuts the wait
+// short; the step only covers one that comes just before the wait begins.
+constexpr int kStopCheckMs = 10;
 
-std::string DescribeStatus(int status) {
-  if (WIFEXITED(status)) return "ffmpeg ended with exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
-  return "ffmpeg ended";
+std::string DescribeStatus(const char* program, int status) {
+  if (WIFEXITED(status)) return std::string(program) + " ended with exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string(program) + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return std::string(program) + " ended";
 }
 
 }  // namespace
@@ -28,25 +32,37 @@ std::string DescribeStatus(int status) {
 FfmpegProcess::~FfmpegProcess() { Kill(); }
 
 bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error) {
+  return Spawn("ffmpeg", arguments, fed_input ? Pipe::kInput : Pipe::kNone, error);
+}
+
+bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& arguments, Pipe pipe,
+                          std::string* error) {
   int pipe_ends[2] = {-1, -1};
-  if (fed_input) {
+  if (pipe != Pipe::kNone) {
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
-      *error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+      *error = std::string("cannot make a pipe for ") + program + ": " + std::strerror(errno);
       return false;
     }
-    fcntl(pipe_ends[1], F_SETPIPE_SZ, kPipeBytes);  // a larger pipe only saves switches; the default works too
   }
+  // Our end never blocks: Write and Probe wait in poll, where a stop request is seen.
+  const int own_end = pipe == Pipe::kInput ? pipe_ends[1] : pipe_ends[0];
+  const int child_end = pipe == Pipe::kInput ? pipe_ends[0] : pipe_ends[1];
+  if (pipe != Pipe::kNone) fcntl(own_end, F_SETFL, O_NONBLOCK);
+  if (pipe == Pipe::kInput) fcntl(own_end, F_SETPIPE_SZ, kPipeBytes);  // a larger pipe only saves switches
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (fed_input)
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
+  if (pipe == Pipe::kInput)
+    posix_spawn_file_actions_adddup2(&actions, child_end, STDIN_FILENO);
   else
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (pipe == Pipe::kOutput)
+    posix_spawn_file_actions_adddup2(&actions, child_end, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
-  // This program ignores SIGPIPE (a broken pipe is a write error here) and catches SIGINT and SIGTERM; the
-  // child gets the default actions back and an empty signal mask, in a process group of its own.
+  // This program catches the stop signals; the child gets the default actions back (exec resets caught
+  // signals; these are named in case one is ignored) and an empty signal mask, in a process group of its own.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults, empty;
@@ -61,31 +77,69 @@ bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_in
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv;
-  static char program[] = "ffmpeg";
-  argv.push_back(program);
+  argv.push_back(const_cast<char*>(program));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const int result = posix_spawnp(&pid_, program, &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (fed_input) close(pipe_ends[0]);
+  if (pipe != Pipe::kNone) close(child_end);
   if (result != 0) {
     pid_ = -1;
-    if (fed_input) close(pipe_ends[1]);
-    *error = std::string("cannot start ffmpeg: ") + std::strerror(result) +
-             (result == ENOENT ? " (the recorder needs the ffmpeg program on PATH; Debian package ffmpeg)" : "");
+    if (pipe != Pipe::kNone) close(own_end);
+    *error = std::string("cannot start ") + program + ": " + std::strerror(result) +
+             (result == ENOENT ? " (the recorder needs the ffmpeg and ffprobe programs on PATH; Debian package ffmpeg)"
+                               : "");
     return false;
   }
-  input_ = fed_input ? pipe_ends[1] : -1;
+  program_ = program;
+  input_ = pipe == Pipe::kInput ? own_end : -1;
+  output_ = pipe == Pipe::kOutput ? own_end : -1;
   return true;
+}
+
+bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string* output, std::string* error) {
+  if (!Spawn("ffprobe", arguments, Pipe::kOutput, error)) return false;
+  char bytes[4096];
+  for (;;) {
+    if (StopSignal) {
+      Kill();
+      *error = "interrupted while ffprobe was reading the recording";
+      return false;
+    }
+    const ssize_t got = read(output_, bytes, sizeof bytes);
+    if (got > 0) {
+      output->append(bytes, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno == EAGAIN || errno == EINTR) {
+      pollfd ready{output_, POLLIN, 0};
+      poll(&ready, 1, kStopCheckMs);
+    } else {
+      *error = std::string("cannot read from ffprobe: ") + std::strerror(errno);
+      Kill();
+      return false;
+    }
+  }
+  close(output_);
+  output_ = -1;
+  return Wait(error);
 }
 
 bool FfmpegProcess::Write(const void* bytes, size_t count, std::string* error) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
+    if (StopSignal) {
+      *error = "interrupted while writing to ffmpeg";
+      return false;
+    }
     const ssize_t written = write(input_, next, count);
     if (written < 0) {
-      if (errno == EINTR) continue;  // a stop signal ends the program at the next retrace
+      if (errno == EAGAIN || errno == EINTR) {  // the pipe is full: wait until the child reads
+        pollfd room{input_, POLLOUT, 0};
+        poll(&room, 1, kStopCheckMs);
+        continue;
+      }
       const int write_error = errno;
       std::string status;
       if (!Wait(&status)) *error = status;
@@ -107,26 +161,31 @@ bool FfmpegProcess::Wait(std::string* error) {
   CloseInput();
   if (pid_ < 0) return true;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) {
-      *error = std::string("cannot wait for ffmpeg: ") + std::strerror(errno);
+  for (;;) {
+    if (StopSignal) {
+      Kill();
+      *error = std::string("interrupted while ") + program_ + " was finishing";
+      return false;
+    }
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) break;
+    if (ended < 0 && errno != EINTR) {
+      *error = std::string("cannot wait for ") + program_ + ": " + std::strerror(errno);
       pid_ = -1;
       return false;
     }
-    if (StopSignal) {
-      Kill();
-      *error = "interrupted while ffmpeg was finishing";
-      return false;
-    }
+    poll(nullptr, 0, kStopCheckMs);
   }
   pid_ = -1;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  *error = DescribeStatus(status);
+  *error = DescribeStatus(program_, status);
   return false;
 }
 
 void FfmpegProcess::Kill() {
   CloseInput();
+  if (output_ >= 0) close(output_);
+  output_ = -1;
   if (pid_ < 0) return;
   kill(-pid_, SIGKILL);  // the child's whole process group
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {

@@ -1,6 +1,7 @@
-// An ffmpeg child process for the recorder, started from an argument list with posix_spawnp (never through a
-// shell). It runs in its own process group, so a Ctrl+C at the terminal reaches only this program, which then
-// ends the child itself.
+// An ffmpeg (or ffprobe) child process for the recorder, started from an argument list with posix_spawnp (never
+// through a shell). It runs in its own process group, so a Ctrl+C at the terminal reaches only this program,
+// which then ends the child itself. No call waits for the child longer than a stop signal allows: a stalled
+// child is killed with its group when one comes.
 #pragma once
 #include <sys/types.h>
 
@@ -19,7 +20,11 @@ class FfmpegProcess {
   // Starts "ffmpeg" from PATH with these arguments. With fed_input its standard input is a pipe that Write
   // fills; otherwise it reads /dev/null. False with a message.
   bool Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error);
-  // Writes all bytes into the child's input. False with a message when the child has ended (the pipe broke).
+  // Runs "ffprobe" from PATH with these arguments to its end, its standard output in *output. False with a
+  // message when it could not run or failed.
+  bool Probe(const std::vector<std::string>& arguments, std::string* output, std::string* error);
+  // Writes all bytes into the child's input. False with a message when the child has ended (the pipe broke) or
+  // a stop signal came.
   bool Write(const void* bytes, size_t count, std::string* error);
   // Closes the input and waits for the child to end. False with a message when it failed, or when a stop signal
   // came while waiting (the child is killed then).
@@ -28,7 +33,11 @@ class FfmpegProcess {
   void Kill();
 
  private:
+  enum class Pipe { kNone, kInput, kOutput };
+  bool Spawn(const char* program, const std::vector<std::string>& arguments, Pipe pipe, std::string* error);
   void CloseInput();
+  const char* program_ = "ffmpeg";
   pid_t pid_ = -1;
-  int input_ = -1;
+  int input_ = -1;   // Pipe::kInput: the child's standard input
+  int output_ = -1;  // Pipe::kOutput: the child's standard output
 };

@@ -1,6 +1,7 @@
 #include "host/frame.h"
 
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "display/vga.h"
+#include "host/output_file.h"
 
 extern const uint8_t ConsoleFont[256][16];
 
@@ -61,14 +63,27 @@ uint32_t DacCrc(const FrameRecord& frame) { return static_cast<uint32_t>(crc32(0
 
 namespace {
 
-bool WritePng(const std::string& path, int width, int height, int colour_type, const png_color* palette,
-              const std::vector<png_bytep>& rows, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+// libpng's errors end the write through its jump buffer; the first one's text is kept for the message, with the
+// error number of the failed write when there is one.
+struct PngFailure {
+  std::string text;
+  int error_number = 0;
+};
+
+void OnPngError(png_structp png, png_const_charp text) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  if (failure->text.empty()) {
+    failure->text = text;
+    failure->error_number = errno;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+bool EncodePng(FILE* file, int width, int height, int colour_type, const png_color* palette,
+               const std::vector<png_bytep>& rows, PngFailure* failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
@@ -82,8 +97,44 @@ bool WritePng(const std::string& path, int width, int height, int colour_type, c
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) *error = "cannot write " + path;
+  return ok;
+}
+
+// The PNG goes to a hidden file beside path that replaces path only when it is complete.
+bool WritePng(const std::string& path, int width, int height, int colour_type, const png_color* palette,
+              const std::vector<png_bytep>& rows, std::string* error) {
+  std::string part;
+  const int descriptor = CreatePartFile(path, "", &part);
+  FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  if (!file) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    if (descriptor >= 0) {
+      close(descriptor);
+      std::remove(part.c_str());
+    }
+    return false;
+  }
+  PngFailure failure;
+  bool ok = EncodePng(file, width, height, colour_type, palette, rows, &failure);
+  if (ok && std::fflush(file) != 0) {
+    ok = false;
+    failure.error_number = errno;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    failure.error_number = errno;
+  }
+  if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+    ok = false;
+    failure.error_number = errno;
+  }
+  if (!ok) {
+    std::remove(part.c_str());
+    *error = "cannot write " + path + ": " +
+             (failure.error_number != 0 ? std::strerror(failure.error_number)
+              : failure.text.empty()    ? "out of memory"
+                                        : failure.text.c_str());
+  }
   return ok;
 }
 

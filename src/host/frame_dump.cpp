@@ -60,18 +60,23 @@ void FrameLog::Write(const FrameRecord& frame) {
   if (!file_) return;
   static const char* const kViewNames[] = {"text", "chained", "unchained"};
   const uint64_t ns = RetraceTimeNs(frame.retrace);
-  std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
-               (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], ScreenCrc(frame), DacCrc(frame),
-               ShowStep);
+  if (std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
+                   (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], ScreenCrc(frame), DacCrc(frame),
+                   ShowStep) < 0 &&
+      error_number_ == 0)
+    error_number_ = errno;
 }
 
 bool FrameLog::Close(std::string* error) {
   if (!file_) return true;
   const bool ok = std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
+  if (!closed && error_number_ == 0) error_number_ = errno;
   file_ = nullptr;
   if (!ok || !closed) {
-    *error = "the frame log " + path_ + " could not be written completely";
+    // A pipe without reader (EPIPE) and the file size limit (EFBIG) end here too: their signals are ignored.
+    *error = "the frame log " + path_ + " could not be written completely" +
+             (error_number_ != 0 ? std::string(": ") + std::strerror(error_number_) : "");
     return false;
   }
   return true;

@@ -33,4 +33,5 @@ class FrameLog {
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
+  int error_number_ = 0;  // of the first write that failed
 };

@@ -1,5 +1,6 @@
 #include "host/host_base.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,16 @@
 volatile std::sig_atomic_t StopSignal = 0;
 
 namespace {
-void OnStopSignal(int signal_number) { StopSignal = signal_number; }
+
+void OnStopSignal(int signal_number, siginfo_t* info, void* /*context*/) {
+  // A write into a pipe without reader or past the file size limit raises SIGPIPE or SIGXFSZ in the writer
+  // itself; that write then fails with EPIPE or EFBIG, and the writer reports it. Sent by anyone else, they
+  // are stop requests.
+  if ((signal_number == SIGPIPE || signal_number == SIGXFSZ) && info->si_code == SI_USER &&
+      info->si_pid == getpid())
+    return;
+  StopSignal = signal_number;
+}
 
 // Why a folder named by an option cannot be used with this access (R_OK, W_OK), or nullptr when it can.
 const char* FolderProblem(const std::string& path, int access_mode) {
@@ -24,14 +34,32 @@ const char* FolderProblem(const std::string& path, int access_mode) {
   if (::access(path.c_str(), access_mode | X_OK) != 0) return std::strerror(errno);
   return nullptr;
 }
+
 }  // namespace
 
 void InstallStopSignals() {
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_sigaction = OnStopSignal;
+  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking call returns with EINTR and sees the stop
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // Every signal whose default action ends the process, but SIGKILL and SIGSTOP (which cannot be caught) and the
+  // faults that the program's own errors raise (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS),
+  // which keep their core dump.
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
+    sigaction(signal_number, &action, nullptr);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    sigaction(signal_number, &action, nullptr);
+}
+
+int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }
+
+void OpenStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
+    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) {
+      // The lowest free number is this one: 0 to descriptor - 1 are open.
+      if (::open("/dev/null", O_RDWR) < 0) return;
+    }
 }
 
 HostBase::HostBase(const Options& options, std::vector<ScriptedKey> keys)
@@ -78,7 +106,8 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
     std::string error;
     if (!dumper_->OnRetrace(frame, &error)) {
       std::fprintf(stderr, "skyward: %s\n", error.c_str());
-      dumper_.reset();  // one message; the show goes on
+      dumper_.reset();  // one message; the show goes on and ends with the dumps' failure code
+      dump_failed_ = true;
     }
   }
   // A full keyboard buffer drops the extra keys, as the BIOS did.
@@ -102,7 +131,9 @@ void HostBase::ConsoleLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-bool HostBase::Finish(int /*exit_code*/, std::string* error) {
-  if (frame_log_ && !frame_log_->Close(error)) return false;
-  return true;
+int HostBase::Finish(int exit_code, std::string* error) {
+  // The show's own exit codes come first; an output failure replaces only the 0 of a show that ended well.
+  if (frame_log_ && !frame_log_->Close(error) && exit_code == 0) return kExitFrameLogFailed;
+  if (dump_failed_ && exit_code == 0) return kExitDumpFailed;
+  return exit_code;
 }

@@ -25,9 +25,10 @@ class HostBase : public Host {
   bool OpenOutputs(std::string* error);
   // Puts the keys that wait at the start into the keyboard buffer.
   virtual void Start();
-  // Closes the outputs at the end of the program with this exit code; false with a message when an output
-  // could not be completed.
-  virtual bool Finish(int exit_code, std::string* error);
+  // Closes the outputs at the end of the program that ends with exit_code. Returns the program's exit code:
+  // exit_code, or the failure code of an output that could not be completed (with a message in *error when
+  // none was given yet).
+  virtual int Finish(int exit_code, std::string* error);
 
   // After the program has ended (not by a stop signal): how long the monitor goes on showing its last picture.
   // A headless run ends at once; a recording holds the picture, a window waits for a key.
@@ -53,8 +54,20 @@ class HostBase : public Host {
   size_t next_key_ = 0;
   std::unique_ptr<FrameLog> frame_log_;
   std::unique_ptr<FrameDumper> dumper_;
+  bool dump_failed_ = false;
 };
 
-// SIGINT and SIGTERM set this; the hosts end the program at the next retrace (exit code 128 + signal).
+// Exit codes of outputs that could not be written completely: the frame log, a frame dump.
+constexpr int kExitFrameLogFailed = 1;
+constexpr int kExitDumpFailed = 74;
+
+// A stop signal (SIGINT, SIGTERM, SIGHUP and every other signal that would end the program, but the faults of
+// the program itself) sets this; the hosts end the program at the next retrace, and every wait of the program
+// looks at it (exit code 128 + signal).
 extern volatile std::sig_atomic_t StopSignal;
 void InstallStopSignals();
+// exit_code, or 128 + the stop signal when one came.
+int StopExitCode(int exit_code);
+// Opens /dev/null onto standard input, output or error when the program was started with it closed, so that no
+// file the program opens later takes its number (and the start screen's text with it).
+void OpenStandardDescriptors();

@@ -4,7 +4,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/clock.h"
+
 namespace {
+
+// A key that arrives later than a day of retraces after the start would keep a headless run going for hours.
+constexpr uint64_t kLatestKeyRetrace = 86400 * kRetracesPerSecond;
 
 // Scan codes of the PC/AT keyboard (set 1), as the BIOS puts them beside the character code.
 constexpr const char* kScanRows[] = {
@@ -50,6 +55,11 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptedKey>* keys, s
         return false;
       }
       retrace = std::stoull(digits);
+      if (retrace > kLatestKeyRetrace) {
+        *error = "retrace number in --keys beyond a day of retraces (" + std::to_string(kLatestKeyRetrace) +
+                 "): " + word;
+        return false;
+      }
       continue;
     }
     if (word.size() == 1 && std::isprint(static_cast<unsigned char>(word[0]))) {

@@ -13,6 +13,8 @@
 #include "sequencer/machine_reset.h"
 
 int main(int argc, char** argv) {
+  OpenStandardDescriptors();
+  InstallStopSignals();
   int exit_code = 0;
   const std::optional<Options> options = ParseOptions(argc, argv, &exit_code);
   if (!options) return exit_code;
@@ -36,14 +38,13 @@ int main(int argc, char** argv) {
     host = MakeWindowHost(*options, std::move(keys), &error, &exit_code);
   if (!host) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    return exit_code;
+    return StopExitCode(exit_code);
   }
   if (!host->OpenOutputs(&error)) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    return 64;
+    return StopExitCode(64);
   }
 
-  InstallStopSignals();
   SetHost(host.get());
   exit_code = 0;
   try {
@@ -65,12 +66,11 @@ int main(int argc, char** argv) {
     }
   }
   SetHost(nullptr);
-  if (!host->Finish(exit_code, &error)) {
+  error.clear();
+  exit_code = host->Finish(exit_code, &error);
+  if (!error.empty()) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    if (StopSignal)
-      exit_code = 128 + StopSignal;
-    else if (exit_code == 0)
-      exit_code = 1;
+    exit_code = StopExitCode(exit_code);
   }
   return exit_code;
 }

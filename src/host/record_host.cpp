@@ -4,7 +4,9 @@
 // Two ffmpeg steps keep the two streams apart, so no pipe can block the other: while the show runs, the frames
 // go through a pipe into the first ffmpeg, which encodes the video alone, and the mix goes into a raw file beside
 // it; at the end a second ffmpeg puts both together (the video copied, the sound encoded). Everything is written
-// under hidden names beside the target, and only a complete recording is renamed to the target's name.
+// under hidden names beside the target that this program creates itself, and only a complete recording, checked
+// by reading it back, is renamed to the target's name: ffmpeg's exit status alone is not trusted (ffmpeg 5.1
+// ends with 0 after "Error writing trailer" on a full disk unless told -xerror).
 #include "host/record_host.h"
 
 #include <sys/stat.h>
@@ -15,13 +17,14 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "display/console.h"
 #include "host/ffmpeg_process.h"
 #include "host/frame.h"
+#include "host/output_file.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
 
@@ -81,7 +84,13 @@ const std::vector<RecordFormat>& Formats() {
   return formats;
 }
 
-const std::vector<std::string> kQuietFfmpeg = {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y"};
+// -y: every output named to ffmpeg is a file that this program has just created for it. -xerror: the first
+// error ends ffmpeg with a failure, a write error in the file's end too.
+const std::vector<std::string> kQuietFfmpeg = {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
+                                               "-xerror", "-y"};
+
+// A name for ffmpeg: with the file protocol named, so that a colon in it is not read as a protocol.
+std::string FfmpegName(const std::string& path) { return "file:" + path; }
 
 // The video's time 0 is retrace 1, the first frame; the sound at video time t is the sound of virtual time
 // t + 1/70 s, so a frame and the mix of its moment lie at the same place in the file.
@@ -105,24 +114,25 @@ class RecordHost final : public HostBase {
       : HostBase(options, std::move(keys)),
         default_keys_(default_keys),
         format_(format),
+        target_(options.record),
         picture_(size_t{kFrameWidth} * kFrameHeight),
         pixels_(kScreenBytes),
-        samples_(2 * kMixChunkFrames) {
-    const std::filesystem::path target(options.record);
-    const std::string hidden = "." + target.filename().string() + ".partial-" + std::to_string(getpid());
-    target_ = options.record;
-    partial_ = (target.parent_path() / (hidden + format.extension)).string();
-    video_path_ = (target.parent_path() / (hidden + ".video" + format.extension)).string();
-    audio_path_ = (target.parent_path() / (hidden + ".s16")).string();
-  }
+        samples_(2 * kMixChunkFrames) {}
 
   ~RecordHost() override { Discard(); }
 
-  // Creates the sound file and starts the video encoder. False with a message and an exit code.
+  // Creates the recording's files and starts the video encoder. False with a message and an exit code.
   bool Open(std::string* error, int* exit_code) {
-    audio_ = std::fopen(audio_path_.c_str(), "wbe");
+    if (!CreatePart(format_.extension, &partial_, error) ||
+        !CreatePart(".video" + std::string(format_.extension), &video_path_, error)) {
+      *exit_code = kExitCannotCreate;
+      return false;
+    }
+    const int audio = CreatePartFile(target_, ".s16", &audio_path_);
+    audio_ = audio >= 0 ? fdopen(audio, "wb") : nullptr;
     if (!audio_) {
       *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+      if (audio >= 0) close(audio);
       *exit_code = kExitCannotCreate;
       return false;
     }
@@ -133,7 +143,7 @@ class RecordHost final : public HostBase {
       arguments.emplace_back(argument);
     arguments.push_back(std::string(format_.picture_filter) + "setsar=5/6");
     arguments.insert(arguments.end(), format_.video.begin(), format_.video.end());
-    arguments.insert(arguments.end(), {"-f", format_.muxer, video_path_});
+    arguments.insert(arguments.end(), {"-f", format_.muxer, FfmpegName(video_path_)});
     if (!video_.Start(arguments, true, error)) {
       *exit_code = kExitNoFfmpeg;
       return false;
@@ -166,9 +176,9 @@ class RecordHost final : public HostBase {
     mixer_ = nullptr;
   }
 
-  bool Finish(int exit_code, std::string* error) override {
+  int Finish(int exit_code, std::string* error) override {
     std::string log_error;
-    const bool log_closed = HostBase::Finish(exit_code, &log_error);
+    const int finished = HostBase::Finish(exit_code, &log_error);
     // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
     std::string problem = failure_;
     if (exit_code >= 128 || !failure_.empty() || !Complete(&problem)) {
@@ -177,15 +187,15 @@ class RecordHost final : public HostBase {
       const bool interrupted = exit_code >= 128 || StopSignal;
       *error = (interrupted ? std::string("recording interrupted") : "recording failed: " + problem) + "; " +
                target_ + (std::filesystem::exists(target_, ignored) ? " is left as it was" : " was not written");
-      return false;
+      return interrupted ? exit_code : kExitRecordingFailed;
     }
     const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const double show_s = static_cast<double>(frames_) / kRetracesPerSecond;
     std::fprintf(stderr, "skyward: recorded %s: %llu frames, %.1f s of show in %.1f s (%.1fx real time)\n",
                  target_.c_str(), static_cast<unsigned long long>(frames_), show_s, wall_s,
                  wall_s > 0 ? show_s / wall_s : 0.0);
-    if (!log_closed) *error = log_error;
-    return log_closed;
+    *error = log_error;
+    return finished;
   }
 
  protected:
@@ -198,10 +208,23 @@ class RecordHost final : public HostBase {
   void Present(const FrameRecord& frame) override {
     WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frame.retrace - 1));
     WritePicture(frame);
+    if (StopSignal) EndProgram(128 + StopSignal);  // it may have cut a write to a stalled ffmpeg short
     if (!failure_.empty()) EndProgram(kExitRecordingFailed);
   }
 
  private:
+  // Creates one of the recording's hidden files for ffmpeg to write. False with a message.
+  bool CreatePart(const std::string& suffix, std::string* path, std::string* error) {
+    const int descriptor = CreatePartFile(target_, suffix, path);
+    if (descriptor < 0) {
+      path->clear();
+      *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+      return false;
+    }
+    close(descriptor);
+    return true;
+  }
+
   void Fail(const std::string& message) {
     if (failure_.empty()) failure_ = message;
   }
@@ -258,14 +281,15 @@ class RecordHost final : public HostBase {
     if (StopSignal) return false;
 
     std::vector<std::string> arguments = kQuietFfmpeg;
-    arguments.insert(arguments.end(), {"-i", video_path_, "-f", "s16le", "-ar", std::to_string(audio_rate_), "-ac",
-                                       "2", "-i", audio_path_, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
+    arguments.insert(arguments.end(), {"-i", FfmpegName(video_path_), "-f", "s16le", "-ar",
+                                       std::to_string(audio_rate_), "-ac", "2", "-i", FfmpegName(audio_path_),
+                                       "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
     arguments.insert(arguments.end(), format_.sound.begin(), format_.sound.end());
     arguments.insert(arguments.end(), format_.mux.begin(), format_.mux.end());
-    arguments.insert(arguments.end(), {"-f", format_.muxer, partial_});
+    arguments.insert(arguments.end(), {"-f", format_.muxer, FfmpegName(partial_)});
     FfmpegProcess mux;
     if (!mux.Start(arguments, false, problem) || !mux.Wait(problem)) return false;
-    if (StopSignal) return false;
+    if (StopSignal || !CheckFinished(problem)) return false;
     if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
       *problem = "cannot rename " + partial_ + " to " + target_ + ": " + std::strerror(errno);
       return false;
@@ -275,17 +299,52 @@ class RecordHost final : public HostBase {
     return true;
   }
 
+  // Reads the finished file back before it may replace the target: at least as large as the video it holds a
+  // copy of, every frame there, and a sound track.
+  bool CheckFinished(std::string* problem) {
+    struct stat finished {}, video {};
+    if (::stat(partial_.c_str(), &finished) != 0 || ::stat(video_path_.c_str(), &video) != 0) {
+      *problem = "cannot check " + partial_ + ": " + std::strerror(errno);
+      return false;
+    }
+    if (finished.st_size < video.st_size) {
+      *problem = "the finished file " + partial_ + " is shorter than its video (" + std::to_string(finished.st_size) +
+                 " of at least " + std::to_string(video.st_size) + " bytes)";
+      return false;
+    }
+    std::string counts;
+    FfmpegProcess probe;
+    if (!probe.Probe({"-v", "error", "-count_packets", "-show_entries", "stream=codec_type,nb_read_packets", "-of",
+                      "default=nw=1:nk=1", FfmpegName(partial_)},
+                     &counts, problem))
+      return false;
+    // Two lines a stream: its type and its packet count.
+    std::istringstream lines(counts);
+    std::string type, video_packets, audio_packets, packets;
+    while (lines >> type >> packets) {
+      if (type == "video" && video_packets.empty()) video_packets = packets;
+      if (type == "audio" && audio_packets.empty()) audio_packets = packets;
+    }
+    if (video_packets == std::to_string(frames_) && !audio_packets.empty() && audio_packets != "0") return true;
+    *problem = "the finished file " + partial_ + " holds " + (video_packets.empty() ? "no" : video_packets) + " of " +
+               std::to_string(frames_) + " frames and " + (audio_packets.empty() ? "no" : audio_packets) +
+               " sound packets";
+    return false;
+  }
+
   // Ends the encoder and removes every file of this recording but a completed target.
   void Discard() {
     video_.Kill();
     if (audio_) std::fclose(audio_);
     audio_ = nullptr;
-    for (const std::string& path : {partial_, video_path_, audio_path_}) std::remove(path.c_str());
+    for (const std::string& path : {partial_, video_path_, audio_path_})
+      if (!path.empty()) std::remove(path.c_str());
   }
 
   const bool default_keys_;  // no --keys: the start screen is answered "y" and "6"
   const RecordFormat& format_;
-  std::string target_, partial_, video_path_, audio_path_;
+  const std::string target_;
+  std::string partial_, video_path_, audio_path_;  // the hidden files, once created
   FfmpegProcess video_;
   std::FILE* audio_ = nullptr;
   uint32_t audio_rate_ = 0;     // 0 until the first module starts
@@ -324,8 +383,6 @@ std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<Scr
   const bool default_keys = options.keys.empty();
   if (default_keys) ParseKeyScript("y 6", &keys, error);
 
-  // A broken pipe is an error that the recorder reports, not the end of the program.
-  std::signal(SIGPIPE, SIG_IGN);
   auto host = std::make_unique<RecordHost>(options, std::move(keys), default_keys, *format);
   if (!host->Open(error, exit_code)) return nullptr;
   return host;

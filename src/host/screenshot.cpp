@@ -26,19 +26,16 @@ bool SaveScreenshot(const std::string& folder, const FrameRecord& frame, std::st
     std::snprintf(file_name, sizeof file_name, "skyward-%s-%03d.png", day, number);
     const std::string path = prefix + file_name;
     // O_EXCL claims the name: a file that exists already, or that another program creates at the same moment,
-    // is never written over. The picture then goes to a temporary file that replaces the claimed, still empty
-    // one in a single rename, so the name never shows a half-written PNG.
-    const int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // is never written over. The PNG is written beside it and replaces the claimed, still empty file in a
+    // single rename, so the name never shows a half-written PNG.
+    const int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (claim < 0) {
       if (errno == EEXIST) continue;
       *error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
     close(claim);
-    const std::string temporary = path + ".part";
-    if (!WriteFramePng(temporary, frame, error) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-      if (error->empty()) *error = "cannot write " + path + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
+    if (!WriteFramePng(path, frame, error)) {
       std::remove(path.c_str());
       return false;
     }

@@ -57,9 +57,28 @@ std::string DataFilePath(const std::string& name) {
   return name;  // not found anywhere: the open fails in the current folder
 }
 
+// A data file is opened without waiting (a FIFO in its place would block the open until a writer came) and then
+// must be a regular file, or a folder, whose read fails as it did on DOS. Anything else (a FIFO, a socket, a
+// device) fails as a file that cannot be positioned: ESPIPE.
 int FileOpen(const std::string& name, int* error_number) {
-  const int handle = ::open(DataFilePath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) *error_number = errno;
+  const std::string path = DataFilePath(name);
+  int handle;
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);  // a stop signal ends the program at the next retrace
+  if (handle < 0) {
+    *error_number = errno;
+    return -1;
+  }
+  struct stat info {};
+  const int problem = ::fstat(handle, &info) != 0                       ? errno
+                      : S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? 0
+                                                                        : ESPIPE;
+  if (problem != 0) {
+    *error_number = problem;
+    ::close(handle);
+    return -1;
+  }
   return handle;
 }
 

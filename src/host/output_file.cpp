@@ -1,0 +1,44 @@
+#include "host/output_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+constexpr size_t kNameMax = 255;  // bytes in one name, as on every Linux file system
+constexpr const char kMarker[] = ".partial-";
+constexpr size_t kRandomCharacters = 8;
+constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kAttempts = 100;
+
+}  // namespace
+
+int CreatePartFile(const std::string& target, const std::string& suffix, std::string* path) {
+  const std::filesystem::path target_path(target);
+  std::string name = target_path.filename().string();
+  const size_t fixed = 1 + (sizeof kMarker - 1) + kRandomCharacters + suffix.size();
+  if (fixed > kNameMax) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  if (name.size() > kNameMax - fixed) {
+    size_t cut = kNameMax - fixed;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    name.resize(cut);
+  }
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned char random[kRandomCharacters];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    std::string hidden = "." + name + kMarker;
+    for (const unsigned char byte : random) hidden += kAlphabet[byte % (sizeof kAlphabet - 1)];
+    hidden += suffix;
+    *path = (target_path.parent_path() / hidden).string();
+    const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  return -1;  // errno is EEXIST
+}

@@ -1,0 +1,11 @@
+// Files that the program writes under a hidden name beside their target and renames to the target only when
+// they are complete, so a target is never a half-written file, and no name it writes to can be one that someone
+// else planted (a link to another file) in a folder that others can write.
+#pragma once
+#include <string>
+
+// Creates a new empty file ".NAME.partial-XXXXXXXX" + suffix in the folder of target (NAME its file name,
+// XXXXXXXX random), exclusively: never an existing file, never through a link. NAME is shortened, at a
+// character's start, so that the hidden name fits the 255 bytes a name may have. Returns the descriptor
+// (close-on-exec) and sets *path; -1 with errno set on failure.
+int CreatePartFile(const std::string& target, const std::string& suffix, std::string* path);
