@@ -20,7 +20,7 @@ TEST(CommandLine, EachBadOptionOrValueGetsOneLineAndExitCode64) {
       {{"--bogus"}}, {{"-q"}}, {{"-x"}}, {{""}}, {{"headless"}}, {{"stray"}},  // -h is --help
       {{"--headless=yes"}}, {{"--help=me"}}, {{"--d", "/tmp"}},  // --d: --data, --dump-frames or --dump-dir
       {{"--keys"}}, {{"--keys", "y @x"}}, {{"--keys", "y @1x"}}, {{"--keys", "shift+q"}}, {{"--keys", "ctrl+c"}},
-      {{"--keys", "@1234567890123"}},
+      {{"--keys", "@1234567890123"}}, {{"--keys", "@999999999999 y 6"}},
       {{"--data"}}, {{"--data", ""}}, {{"--data="}},
       {{"--data", "/nonexistent-folder", "--headless", "--keys", "n"}, false},
       {{"--data=" SKYWARD_BINARY, "--headless", "--keys", "n"}, false},  // a file, not a folder
@@ -126,4 +126,16 @@ TEST(KeyScript, NamesCharactersAndArrivalRetraces) {
   EXPECT_EQ(keys[4].scan, 0x2D);
   EXPECT_EQ(keys[5].retrace, 300u);
   EXPECT_EQ(keys[5].character, 0x1B);
+}
+
+// A key later than a day of retraces would keep a headless run going for hours: refused, naming the limit.
+TEST(KeyScript, KeyTimesEndAtADayOfRetraces) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript("@6048000 y", &keys, &error)) << error;
+  for (const char* script : {"@6048001 y", "@999999999999 y 6"}) {
+    error.clear();
+    EXPECT_FALSE(ParseKeyScript(script, &keys, &error)) << script;
+    EXPECT_NE(error.find("beyond a day of retraces (6048000)"), std::string::npos) << error;
+  }
 }

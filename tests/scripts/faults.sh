@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults a user can meet, on the whole program: broken data files and modules in a data folder, no display, and
-# SIGINT or SIGTERM while the show runs, headless and in the window (under Xvfb). Arguments: the skyward binary
-# and the data folder. In the sanitizer build (scripts/sanitize.sh) every run also fails on a memory error or on
+# stop signals while the show runs, headless and in the window (under Xvfb); outputs that cannot be written,
+# closed standard descriptors, a FIFO where a file was expected. Arguments: the skyward binary and the data
+# folder. In the sanitizer build (scripts/sanitize.sh) every run also fails on a memory error or on
 # memory not given back at the end, whichever way the program ended.
 set -euo pipefail
 skyward=$1
@@ -54,7 +55,8 @@ grep -q "^Hey guy! Not enuff free memory 2 run diz Demo...$" out || fail "out of
 
 # Broken files in the data folder, the show with music: the run-time error where the open or the read fails,
 # with the error number as exit code and nothing after the message; a file that is only short is no error, and
-# a module the player cannot play leaves the show silent.
+# a module the player cannot play leaves the show silent. A FIFO is not waited for: it cannot be positioned
+# (ESPIPE, 29). The timeout only ends a run that hangs.
 data_case() {  # what, expected exit code, expected last line, command that breaks the copy in ./data...
   local what=$1 want=$2 line=$3
   shift 3
@@ -62,7 +64,7 @@ data_case() {  # what, expected exit code, expected last line, command that brea
   mkdir data
   cp "$data"/skyward.00? data/
   "$@"
-  run "$skyward" --headless --machine unlimited --keys "y 5" --data data
+  run timeout -s KILL 300 "$skyward" --headless --machine unlimited --keys "y 5" --data data
   expect_exit "$what" "$want"
   [[ "$(last_line)" == "$line" ]] || fail "$what: last line \"$(last_line)\", expected \"$line\""
 }
@@ -80,6 +82,9 @@ data_case "skyward.001 a byte short of its 1,561 records" 0 "$end_screen" trunca
 data_case "skyward.003 missing, skyward.004 cut after its header" 0 "$end_screen" \
   eval 'rm data/skyward.003 && truncate -s 1084 data/skyward.004'
 data_case "both modules text" 0 "$end_screen" eval 'echo "no module" >data/skyward.003 && cp data/skyward.003 data/skyward.004'
+data_case "skyward.002 a FIFO" 29 "Runtime error 29 at open of skyward.002." \
+  eval 'rm data/skyward.002 && mkfifo data/skyward.002'
+data_case "skyward.003 a FIFO" 0 "$end_screen" eval 'rm data/skyward.003 && mkfifo data/skyward.003'
 if [[ $(id -u) != 0 ]]; then  # root reads a file without read permission
   data_case "skyward.002 unreadable" 13 "Runtime error 13 at open of skyward.002." chmod 000 data/skyward.002
   chmod 644 data/skyward.002
@@ -101,7 +106,7 @@ fi
 # A stop signal while the program runs: it ends within 100 ms with 128 + the signal number, and every file it
 # wrote is whole. signal_case runs the program in the background, sends the signal after the delay, and leaves
 # the frame log in log and the dumps in dumps/.
-signal_case() {  # what, signal (INT or TERM), delay in seconds, skyward arguments...
+signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward arguments...
   local what=$1 signal=$2 delay=$3 pid sent took want
   shift 3
   rm -rf dumps log
@@ -114,7 +119,7 @@ signal_case() {  # what, signal (INT or TERM), delay in seconds, skyward argumen
   code=0
   wait "$pid" || code=$?
   took=$(($(now_ms) - sent))
-  want=$([[ $signal == INT ]] && echo 130 || echo 143)
+  want=$((128 + $(kill -l "$signal")))
   expect_exit "$what" "$want"
   ((took <= 100 || sanitized > 0)) || fail "$what: the program took $took ms to end after SIG$signal"
   check_frame_log "$what" log
@@ -123,9 +128,85 @@ signal_case() {  # what, signal (INT or TERM), delay in seconds, skyward argumen
 }
 # Headless: waiting at the start screen for a key that comes much later, and in the middle of the show on a
 # slow machine with a dump of every frame.
-signal_case "headless start screen" INT 0.3 --headless --keys "@100000000 n"
+signal_case "headless start screen" INT 0.3 --headless --keys "@6000000 n"
 signal_case "headless show with dumps" TERM 0.4 --headless --machine 386sx --keys n \
   --dump-frames 1-1000000 --dump-dir dumps
+# Every other signal that would end the program is a stop request too (the terminal closed, a timer, a file size
+# limit, a pipe, another program's message). (SIGQUIT is ignored in a script's background job, and what is
+# ignored at the start stays ignored.)
+for signal in HUP USR1 USR2 PIPE ALRM XFSZ VTALRM; do
+  signal_case "headless show, SIG$signal" "$signal" 0.3 --headless --machine 386sx --keys n
+done
+# Under nohup (SIGHUP ignored) the show goes on after SIGHUP.
+nohup "$skyward" --headless --keys "@6000000 n" --data "$data" >out 2>err &
+pid=$!
+sleep 0.2
+kill -HUP "$pid"
+sleep 0.2
+kill -0 "$pid" 2>/dev/null || fail "SIGHUP under nohup: the program ended"
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+expect_exit "SIGHUP under nohup, then SIGTERM" 143
+# A frame log that is a FIFO nobody reads: the open waits, and a stop signal ends that wait too.
+rm -f log
+mkfifo log
+"$skyward" --headless --keys n --data "$data" --frame-log log >out 2>err &
+pid=$!
+sleep 0.3
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+expect_exit "frame log a FIFO nobody reads, SIGTERM" 143
+rm -f log
+
+# Outputs that cannot be written. The frame log: a pipe whose reader has gone (SIGPIPE) and the file size limit
+# (SIGXFSZ) end with the frame log's code 1 and the reason. A frame dump: on a full disk and past the file size
+# limit, the message names the dump and the reason, the show goes on, every dump that is there is whole, no
+# hidden part file is left, and the run ends with 74.
+output_case() {  # what, expected exit code, expected message, command...
+  local what=$1 want=$2 message=$3
+  shift 3
+  code=0
+  "$@" >/dev/null 2>err || code=$?
+  expect_exit "$what" "$want"
+  grep -qF -- "$message" err || fail "$what: message \"$(cat err)\", expected \"$message\""
+}
+headless=(--headless --machine unlimited --keys n --data "$data")
+output_case "frame log into a closed pipe" 1 "could not be written completely: Broken pipe" \
+  "$skyward" "${headless[@]}" --frame-log >(head -c 1000 >/dev/null)
+output_case "frame log past the file size limit" 1 "the frame log log could not be written completely: File too large" \
+  bash -c 'ulimit -f 1 && exec "$0" "$@"' "$skyward" "${headless[@]}" --frame-log log
+rm -rf dumps
+mkdir dumps
+output_case "dumps past the file size limit" 74 "cannot write dumps/frame-000001.png: File too large" \
+  bash -c 'ulimit -f 4 && exec "$0" "$@"' "$skyward" "${headless[@]}" --dump-frames 1-100 --dump-dir dumps
+check_dumps "dumps past the file size limit" dumps
+[[ -z "$(find dumps -name '.*')" ]] || fail "dumps past the file size limit: part files left: $(ls -A dumps)"
+# A full disk: a tmpfs of 200 KB in a mount namespace of its own, where mounting is allowed; what the run left on
+# it is copied to kept/.
+if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$0"' dumps 2>/dev/null; then
+  rm -rf dumps kept
+  mkdir dumps kept
+  output_case "dumps on a full disk" 74 "No space left on device" unshare -m bash -c \
+    'mount -t tmpfs -o size=200k tmpfs dumps && "$0" "$@"; code=$?; cp -a dumps/. kept/; exit $code' \
+    "$skyward" "${headless[@]}" --dump-frames 1-100000 --dump-dir dumps
+  grep -qE '^skyward: cannot write dumps/frame-[0-9]{6}\.png: No space left on device$' err ||
+    fail "dumps on a full disk: message \"$(cat err)\""
+  check_dumps "dumps on a full disk" kept
+  [[ -n "$(find kept -name 'frame-*.png')" && -z "$(find kept -name '.*')" ]] ||
+    fail "dumps on a full disk: left $(ls -A kept | head -3 | tr '\n' ' ')"
+else
+  echo "no tmpfs can be mounted here: the full disk is left out"
+fi
+
+# Started with standard input, output and error closed: no file opened later takes their numbers, so the start
+# screen's text stays out of the frame log.
+rm -f log
+code=0
+"$skyward" "${headless[@]}" --frame-log log <&- >&- 2>&- || code=$?
+expect_exit "standard descriptors closed" 0
+check_frame_log "standard descriptors closed" log
 
 # In the window, in real time, at moments inside the fade of the start screen (0 to 1.8 s of the show), the intro
 # picture (1.8 to 9.7 s), its fade (9.7 to 11.5 s) and the dot curve (11.5 to 20 s). The display is an Xvfb

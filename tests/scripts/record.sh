@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The recorder as a user runs it: skyward --record FILE. Arguments: the skyward binary and the data folder.
+# The recorder as a user runs it: skyward --record FILE, and the faults it meets: signals, a stalled or lying
+# ffmpeg, a full disk, no file descriptors, planted links. Arguments: the skyward binary and the data folder.
 # The runs are cut short: "--memory 100" leaves room for the intro and the first module but not for the first
 # scroll text, so the show ends through the out-of-memory stop after about 1,200 retraces.
 set -euo pipefail
@@ -27,11 +28,17 @@ probe() {  # file, stream (v:0 or a:0), entries
     tr '\n' ' ' | sed 's/ $//'
 }
 short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --data "$data")
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Under the sanitizers the leak check at the end takes time of its own, so the 100 ms are checked on the normal
+# build only.
+sanitized=$(ldd "$skyward" | grep -c 'libasan\|libubsan' || true)
 
 # .mp4: 70 frames a second at 4:3, one frame per retrace of the frame log (which goes on for the two seconds that
-# the last picture stays after the program has ended), the music.
-"$skyward" --record show.mp4 "${short_show[@]}" --frame-log mp4.log >/dev/null 2>mp4.err ||
+# the last picture stays after the program has ended), the music. The name has a colon, which ffmpeg must not
+# read as a protocol.
+"$skyward" --record show-12:30.mp4 "${short_show[@]}" --frame-log mp4.log >/dev/null 2>mp4.err ||
   fail "mp4 run: exit code $? ($(cat mp4.err))"
+mv show-12:30.mp4 show.mp4 || true
 retraces=$(grep -c '^[0-9]' mp4.log)
 expect_equal "mp4 video" "h264 5:6 4:3 yuv420p 70/1 $retraces" \
   "$(probe show.mp4 v:0 codec_name,sample_aspect_ratio,display_aspect_ratio,pix_fmt,r_frame_rate,nb_read_packets |
@@ -39,16 +46,19 @@ expect_equal "mp4 video" "h264 5:6 4:3 yuv420p 70/1 $retraces" \
 expect_equal "mp4 audio" "aac 48000 2" "$(probe show.mp4 a:0 codec_name,sample_rate,channels)"
 loudest=$(ffmpeg -nostdin -i show.mp4 -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 awk -v db="$loudest" 'BEGIN { exit !(db > -30) }' || fail "mp4 audio: the music is missing (loudest $loudest dB)"
-grep -q "recorded show.mp4: $retraces frames" mp4.err || fail "mp4: no summary line: $(cat mp4.err)"
+grep -q "recorded show-12:30.mp4: $retraces frames" mp4.err || fail "mp4: no summary line: $(cat mp4.err)"
 no_partial_files mp4
 
 # .mkv is lossless: the frames equal the frame dumps of the same run doubled, and the track has exactly the
 # stereo frames of the video's length at the mixing rate (16,000 Hz for answer 6), so sound and picture stay
 # together to the sample. Retrace 60 is the start screen in its fade (text through the DAC, cursor off),
 # retrace 400 the intro picture. (The dump goes to RGB before it is doubled: ffmpeg's scaler rounds the colours
-# of a palette picture that it scales directly.)
-"$skyward" --record show.mkv "${short_show[@]}" --frame-log mkv.log --dump-frames 60,400 --dump-dir . \
+# of a palette picture that it scales directly.) The target's name has 250 bytes: the hidden names beside it
+# are shortened to fit the 255 a name may have.
+long_name=$(printf 'x%.0s' $(seq 246)).mkv
+"$skyward" --record "$long_name" "${short_show[@]}" --frame-log mkv.log --dump-frames 60,400 --dump-dir . \
   >/dev/null 2>mkv.err || fail "mkv run: exit code $? ($(cat mkv.err))"
+mv "$long_name" show.mkv 2>/dev/null || true
 frames=$(grep -c '^[0-9]' mkv.log)
 expect_equal "mkv video" "h264 70/1 $frames" "$(probe show.mkv v:0 codec_name,r_frame_rate,nb_read_packets)"
 expect_equal "mkv audio" "flac 16000" "$(probe show.mkv a:0 codec_name,sample_rate)"
@@ -63,23 +73,45 @@ for retrace in 60 400; do
   expect_equal "mkv frame of retrace $retrace" "$want" "$got"
 done
 
-# Without --keys the recording answers "y" and "6" and says so. SIGINT ends it with 130, and the target that
-# was there before stays as it was, with no partial file beside it.
+# Without --keys the recording answers "y" and "6" and says so. A stop signal ends it with 128 + the signal
+# within 100 ms: SIGINT and every other signal that would end the program. The target that was there before
+# stays as it was, the ffmpeg child is ended, and no part file is left. With "stall", the ffmpeg child is
+# stopped first (SIGSTOP), so the recorder is blocked writing into its full pipe when the signal comes.
 echo "an older recording" >old.mp4
-"$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
-pid=$!
-for _ in $(seq 300); do
-  [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4' -size +100k)" ]] && break
-  sleep 0.1
+interrupt_case() {  # signal, stall or not
+  local what="SIG$1${2:+ ($2)}" stall=${2:-} pid child watchdog status sent took
+  "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
+  pid=$!
+  for _ in $(seq 300); do
+    [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4' -size +100k)" ]] && break
+    sleep 0.1
+  done
+  child=$(pgrep -P "$pid" ffmpeg || true)
+  [[ -n "$child" ]] || fail "$what: no ffmpeg child"
+  if [[ -n "$stall" && -n "$child" ]]; then
+    kill -STOP "$child"
+    sleep 0.5
+  fi
+  ( sleep 10 && kill -KILL "$pid" $child ) >/dev/null 2>&1 &  # a recorder that hangs fails instead of blocking
+  watchdog=$!
+  sent=$(now_ms)
+  kill -"$1" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  took=$(($(now_ms) - sent))
+  kill "$watchdog" 2>/dev/null || true
+  expect_equal "$what exit code" $((128 + $(kill -l "$1"))) "$status"
+  ((took <= 100 || sanitized > 0)) || fail "$what: the recorder took $took ms to end"
+  [[ -z "$child" ]] || ! kill -0 "$child" 2>/dev/null || { fail "$what: ffmpeg still runs"; kill -KILL "$child"; }
+  expect_equal "$what: target" "an older recording" "$(cat old.mp4)"
+  grep -q 'keys: y 6' interrupt.err || fail "no note of the default keys: $(cat interrupt.err)"
+  grep -q 'recording interrupted; old.mp4 is left as it was' interrupt.err || fail "$what: $(cat interrupt.err)"
+  no_partial_files "$what"
+}
+for signal in INT HUP USR1 ALRM PIPE XFSZ; do
+  interrupt_case "$signal"
 done
-kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
-expect_equal "interrupted exit code" 130 "$status"
-expect_equal "interrupted target" "an older recording" "$(cat old.mp4)"
-grep -q 'keys: y 6' interrupt.err || fail "no note of the default keys: $(cat interrupt.err)"
-grep -q 'recording interrupted; old.mp4 is left as it was' interrupt.err || fail "interrupt: $(cat interrupt.err)"
-no_partial_files interrupt
+interrupt_case TERM stall
 
 # An ffmpeg that fails while recording (as on a full disk), and no ffmpeg at all: a non-zero exit code, a
 # message, and no file.
@@ -97,6 +129,57 @@ env PATH=/nonexistent "$skyward" --record none.mp4 "${short_show[@]}" >/dev/null
 grep -q 'cannot start ffmpeg' none.err || fail "no ffmpeg: $(cat none.err)"
 [[ ! -e full.mp4 && ! -e none.mp4 ]] || fail "a failed recording left its target"
 no_partial_files "failed ffmpeg"
+
+# The final step fails: the finished file must not replace the target, whatever ffmpeg's exit status says, and
+# the recorder ends with 74. mux_case records the short show over old.mp4 with the command's setup before it.
+mux_case() {  # what, expected message, command that runs the recorder (its arguments follow)...
+  local what=$1 message=$2 status=0
+  shift 2
+  echo "an older recording" >old.mp4
+  "$@" --record old.mp4 "${short_show[@]}" >/dev/null 2>mux.err || status=$?
+  expect_equal "$what: exit code" 74 "$status"
+  grep -q "recording failed: .*$message.*; old.mp4 is left as it was" mux.err || fail "$what: $(cat mux.err)"
+  expect_equal "$what: target" "an older recording" "$(cat old.mp4)"
+  no_partial_files "$what"
+}
+# An ffmpeg whose final step leaves the file's last 20 KB unwritten and still ends with 0.
+real_ffmpeg=$(command -v ffmpeg)
+mkdir lying
+printf '#!/bin/sh\nfor last; do :; done\n"%s" "$@" || exit\ncase " $* " in *" -map "*) truncate -s -20000 "${last#file:}";; esac\n' \
+  "$real_ffmpeg" >lying/ffmpeg
+chmod +x lying/ffmpeg
+mux_case "a cut file from an ffmpeg that ends with 0" "the finished file" env PATH="$work/lying:$PATH" "$skyward"
+# Six descriptors: the final ffmpeg has its three standard ones, two inputs and the output, and none left to
+# reopen the output for moving the index to the front (+faststart): "Error writing trailer".
+mux_case "no file descriptor left for the final step" "ffmpeg ended with exit status 1" \
+  bash -c 'ulimit -n 6 && exec "$0" "$@"' "$skyward"
+# A full disk in the final step, on a tmpfs in a mount namespace of its own: room for the video and the sound
+# while the show runs (their sizes from the .mp4 run above), and for the finished file but not its index (the
+# size given by ffmpeg's own copy of the video alone, less about 25 KB), so that ffmpeg fails in writing the
+# file's end.
+if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$0"' lying 2>/dev/null; then
+  ffmpeg -nostdin -v error -i show.mp4 -map 0:v -c copy -f mp4 file:video-only.mp4
+  room_kb=$((($(stat -c %s show.mp4) + $(stat -c %s video-only.mp4) + 4 * (16000 * retraces / 70)) / 1024 - 25))
+  mkdir full
+  mux_case "a full disk in the final step" "ffmpeg ended with exit status 1" unshare -m bash -c \
+    'mount -t tmpfs -o size='"$room_kb"'k tmpfs full && cp old.mp4 full/ && cd full && "$0" "$@"; status=$?
+     cp old.mp4 .. && ls -A | grep -v "^old.mp4$" | xargs -r -I{} touch ../{}; exit $status' \
+    "$skyward"
+else
+  echo "no tmpfs can be mounted here: the full disk is left out"
+fi
+
+# Links planted at the names of the part files that the recorder once used (the target's name and the process
+# number) are never followed: the recorder makes names of its own, so the file the links point to stays as it
+# was.
+echo "a file of someone else" >victim
+status=0
+bash -c 'for suffix in .mp4 .video.mp4 .s16; do ln -s victim ".planted.mp4.partial-$$$suffix"; done
+         exec "$0" "$@"' "$skyward" --record planted.mp4 "${short_show[@]}" >/dev/null 2>planted.err || status=$?
+expect_equal "planted links: exit code" 0 "$status"
+expect_equal "planted links: the linked file" "a file of someone else" "$(cat victim)"
+find . -maxdepth 1 -name '.planted.mp4.partial-*' -type l -delete
+no_partial_files "planted links"
 
 # A name whose extension gives no format: exit code 64 before the show starts.
 for name in show.avi show; do
