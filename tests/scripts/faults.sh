@@ -144,7 +144,7 @@ sleep 0.2
 kill -HUP "$pid"
 sleep 0.2
 kill -0 "$pid" 2>/dev/null || fail "SIGHUP under nohup: the program ended"
-kill -TERM "$pid"
+kill -TERM "$pid" 2>/dev/null || true
 code=0
 wait "$pid" || code=$?
 expect_exit "SIGHUP under nohup, then SIGTERM" 143
