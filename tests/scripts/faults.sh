@@ -200,13 +200,15 @@ else
   echo "no tmpfs can be mounted here: the full disk is left out"
 fi
 
-# Started with standard input, output and error closed: no file opened later takes their numbers, so the start
-# screen's text stays out of the frame log.
-rm -f log
-code=0
-"$skyward" "${headless[@]}" --frame-log log <&- >&- 2>&- || code=$?
-expect_exit "standard descriptors closed" 0
-check_frame_log "standard descriptors closed" log
+# Started with standard output and error closed (or all three): no file opened later takes their numbers, so
+# the start screen's text stays out of the frame log.
+for closed in '>&- 2>&-' '<&- >&- 2>&-'; do
+  rm -f log
+  code=0
+  eval '"$skyward" "${headless[@]}" --frame-log log '"$closed" || code=$?
+  expect_exit "started with $closed" 0
+  check_frame_log "started with $closed" log
+done
 
 # In the window, in real time, at moments inside the fade of the start screen (0 to 1.8 s of the show), the intro
 # picture (1.8 to 9.7 s), its fade (9.7 to 11.5 s) and the dot curve (11.5 to 20 s). The display is an Xvfb
