@@ -21,10 +21,10 @@ constexpr int kPipeBytes = 1 << 20;  // room for one whole frame, so the child c
 // short; the step only covers one that comes just before the wait begins.
 constexpr int kStopCheckMs = 10;
 
-std::string DescribeStatus(const char* program, int status) {
-  if (WIFEXITED(status)) return std::string(program) + " ended with exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string(program) + " was ended by signal " + std::to_string(WTERMSIG(status));
-  return std::string(program) + " ended";
+std::string DescribeStatus(const std::string& program, int status) {
+  if (WIFEXITED(status)) return program + " ended with exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return program + " ended";
 }
 
 }  // namespace
@@ -88,8 +88,7 @@ bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& a
     pid_ = -1;
     if (pipe != Pipe::kNone) close(own_end);
     *error = std::string("cannot start ") + program + ": " + std::strerror(result) +
-             (result == ENOENT ? " (the recorder needs the ffmpeg and ffprobe programs on PATH; Debian package ffmpeg)"
-                               : "");
+             (result == ENOENT ? " (the recorder needs ffmpeg and ffprobe on PATH; Debian package ffmpeg)" : "");
     return false;
   }
   program_ = program;

@@ -56,7 +56,8 @@ void InstallStopSignals() {
   for (const int signal_number : {SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSTKFLT, SIGXCPU, SIGXFSZ,
                                   SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
     catch_unless_ignored(signal_number);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) catch_unless_ignored(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    catch_unless_ignored(signal_number);
 }
 
 int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }

@@ -27,7 +27,8 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
   }
   if (name.size() > kNameMax - fixed) {
     size_t cut = kNameMax - fixed;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    // Not inside a UTF-8 character: back to the byte that starts one.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {

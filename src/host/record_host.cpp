@@ -308,8 +308,8 @@ class RecordHost final : public HostBase {
       return false;
     }
     if (finished.st_size < video.st_size) {
-      *problem = "the finished file " + partial_ + " is shorter than its video (" + std::to_string(finished.st_size) +
-                 " of at least " + std::to_string(video.st_size) + " bytes)";
+      *problem = "the finished file " + partial_ + " is shorter than its video (" +
+                 std::to_string(finished.st_size) + " of at least " + std::to_string(video.st_size) + " bytes)";
       return false;
     }
     std::string counts;
@@ -326,8 +326,8 @@ class RecordHost final : public HostBase {
       if (type == "audio" && audio_packets.empty()) audio_packets = packets;
     }
     if (video_packets == std::to_string(frames_) && !audio_packets.empty() && audio_packets != "0") return true;
-    *problem = "the finished file " + partial_ + " holds " + (video_packets.empty() ? "no" : video_packets) + " of " +
-               std::to_string(frames_) + " frames and " + (audio_packets.empty() ? "no" : audio_packets) +
+    *problem = "the finished file " + partial_ + " holds " + (video_packets.empty() ? "no" : video_packets) +
+               " of " + std::to_string(frames_) + " frames and " + (audio_packets.empty() ? "no" : audio_packets) +
                " sound packets";
     return false;
   }

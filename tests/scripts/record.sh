@@ -142,13 +142,21 @@ mux_case() {  # what, expected message, command that runs the recorder (its argu
   expect_equal "$what: target" "an older recording" "$(cat old.mp4)"
   no_partial_files "$what"
 }
-# An ffmpeg whose final step leaves the file's last 20 KB unwritten and still ends with 0.
+# An ffmpeg whose final step (the one with -map) leaves the file's last 20 KB unwritten and still ends with 0, or
+# is killed (FAKE_MUX=killed).
 real_ffmpeg=$(command -v ffmpeg)
 mkdir lying
-printf '#!/bin/sh\nfor last; do :; done\n"%s" "$@" || exit\ncase " $* " in *" -map "*) truncate -s -20000 "${last#file:}";; esac\n' \
-  "$real_ffmpeg" >lying/ffmpeg
+cat >lying/ffmpeg <<END
+#!/bin/sh
+for last; do :; done
+case " \$* " in *" -map "*) [ "\${FAKE_MUX:-}" = killed ] && kill -KILL \$\$;; esac
+"$real_ffmpeg" "\$@" || exit
+case " \$* " in *" -map "*) truncate -s -20000 "\${last#file:}";; esac
+END
 chmod +x lying/ffmpeg
 mux_case "a cut file from an ffmpeg that ends with 0" "the finished file" env PATH="$work/lying:$PATH" "$skyward"
+mux_case "the final ffmpeg killed" "ffmpeg was ended by signal 9" \
+  env PATH="$work/lying:$PATH" FAKE_MUX=killed "$skyward"
 # Six descriptors: the final ffmpeg has its three standard ones, two inputs and the output, and none left to
 # reopen the output for moving the index to the front (+faststart): "Error writing trailer". (Descriptors that
 # the test's caller left open are closed first.)
