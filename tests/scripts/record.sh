@@ -179,6 +179,21 @@ else
   echo "no tmpfs can be mounted here: the full disk is left out"
 fi
 
+# The rename refused: a folder took the target's name while the show ran (after the recorder's files were made).
+status=0
+"$skyward" --record late.mp4 "${short_show[@]}" >/dev/null 2>late.err &
+pid=$!
+for _ in $(seq 100); do
+  [[ -n "$(find . -maxdepth 1 -name '.late.mp4.partial-*.video.mp4')" ]] && break
+  sleep 0.05
+done
+mkdir late.mp4
+wait "$pid" || status=$?
+expect_equal "rename refused: exit code" 74 "$status"
+grep -q "recording failed: cannot rename .* to late.mp4: Is a directory" late.err || fail "rename refused: $(cat late.err)"
+no_partial_files "rename refused"
+rmdir late.mp4
+
 # Links planted at the names of the part files that the recorder once used (the target's name and the process
 # number) are never followed: the recorder makes names of its own, so the file the links point to stays as it
 # was.
