@@ -166,10 +166,10 @@ if ((sanitized == 0)); then
     bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; ((fd > 2)) && eval "exec $fd>&-"; done
              ulimit -n 6 && exec "$0" "$@"' "$skyward"
 fi
-# A full disk in the final step, on a tmpfs in a mount namespace of its own: room for the video and the sound
-# while the show runs (their sizes from the .mp4 run above), and for the finished file but not its index (the
-# size given by ffmpeg's own copy of the video alone, less about 25 KB), so that ffmpeg fails in writing the
-# file's end.
+# A full disk in the final step, on a tmpfs in a mount namespace of its own, of the size of the three files
+# (the finished file from the .mp4 run above, its video alone as ffmpeg copies it out, the raw sound) less
+# 25 KB: the video and the sound fit while the show runs, the finished file's data too, but not its index
+# (about 50 KB, moved to the front for +faststart), so ffmpeg fails in writing the file's end.
 if unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$0"' lying 2>/dev/null; then
   ffmpeg -nostdin -v error -i show.mp4 -map 0:v -c copy -f mp4 file:video-only.mp4
   room_kb=$((($(stat -c %s show.mp4) + $(stat -c %s video-only.mp4) + 4 * (16000 * retraces / 70)) / 1024 - 25))
@@ -193,7 +193,8 @@ done
 mkdir late.mp4
 wait "$pid" || status=$?
 expect_equal "rename refused: exit code" 74 "$status"
-grep -q "recording failed: cannot rename .* to late.mp4: Is a directory" late.err || fail "rename refused: $(cat late.err)"
+grep -q "recording failed: cannot rename .* to late.mp4: Is a directory" late.err ||
+  fail "rename refused: $(cat late.err)"
 no_partial_files "rename refused"
 rmdir late.mp4
 
