@@ -6,6 +6,9 @@
 set -euo pipefail
 skyward=$1
 data=$2
+for tool in ffmpeg ffprobe; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
