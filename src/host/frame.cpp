@@ -30,25 +30,30 @@ int FrameHeight(const FrameRecord& frame) {
   return frame.view == DisplayView::Text ? kTextPixelHeight : kScreenHeight;
 }
 
+void TextToIndices(const FrameRecord& frame, uint8_t* indices) {
+  for (int row = 0; row < kTextRows; ++row)
+    for (int column = 0; column < kTextColumns; ++column) {
+      const TextCell& cell = frame.cells[row][column];
+      const uint8_t foreground = TextColourDac[cell.attribute & 0x0F];
+      const uint8_t background = TextColourDac[(cell.attribute >> 4) & 0x07];
+      const bool cursor_here = frame.cursor_on && row == frame.cursor_row && column == frame.cursor_column;
+      for (int y = 0; y < 16; ++y) {
+        uint8_t bits = ConsoleFont[cell.character][y];
+        if (cursor_here && y >= 14) bits = 0xFF;  // the underline cursor of the VGA text modes
+        uint8_t* out = indices + (row * 16 + y) * kTextPixelWidth + column * 8;
+        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
+      }
+    }
+}
+
 void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb) {
   if (frame.view != DisplayView::Text) {
     for (uint32_t i = 0; i < kScreenBytes; ++i) argb[i] = colours[frame.pixels[i]];
     return;
   }
-  for (int row = 0; row < kTextRows; ++row)
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell& cell = frame.cells[row][column];
-      // Text colours pass through the DAC, so a fade of the colour table fades the text too.
-      const uint32_t foreground = colours[TextColourDac[cell.attribute & 0x0F]];
-      const uint32_t background = colours[TextColourDac[(cell.attribute >> 4) & 0x07]];
-      const bool cursor_here = frame.cursor_on && row == frame.cursor_row && column == frame.cursor_column;
-      for (int y = 0; y < 16; ++y) {
-        uint8_t bits = ConsoleFont[cell.character][y];
-        if (cursor_here && y >= 14) bits = 0xFF;  // the underline cursor of the VGA text modes
-        uint32_t* out = argb + (row * 16 + y) * kTextPixelWidth + column * 8;
-        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
-      }
-    }
+  std::vector<uint8_t> indices(size_t{kTextPixelWidth} * kTextPixelHeight);
+  TextToIndices(frame, indices.data());
+  for (size_t i = 0; i < indices.size(); ++i) argb[i] = colours[indices[i]];
 }
 
 uint32_t ScreenCrc(const FrameRecord& frame) {

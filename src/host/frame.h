@@ -28,6 +28,9 @@ class ColourTable {
 // The frame's size in pixels: 320 x 200 for the graphics views, 640 x 400 for the text screen.
 int FrameWidth(const FrameRecord& frame);
 int FrameHeight(const FrameRecord& frame);
+// The text screen as 640 x 400 DAC indices: the font in the attributes' colours (text colours pass through the
+// DAC, so a fade of the colour table fades the text too) and the cursor of its blink phase.
+void TextToIndices(const FrameRecord& frame, uint8_t* indices);
 // The frame in 0xAARRGGBB pixels, FrameWidth x FrameHeight, with these colours (ColourTable::Of(frame.dac)).
 void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb);
 

@@ -15,6 +15,8 @@ class FramePainter {
  public:
   // A picture of this size (black bars included); the next Paint draws all of it.
   void Configure(int width, int height, bool integer_scale);
+  // A video frame of this size that the picture fills (its shape on screen is the container's business).
+  void ConfigureFilling(int width, int height);
   // The picture was lost (the window was exposed or resized): the next Paint draws all of it.
   void Invalidate() { full_ = true; }
   // Draws the frame into dest (width x height of the last Configure, dest_pitch pixels a row). Returns the
@@ -22,17 +24,19 @@ class FramePainter {
   PictureRect Paint(const FrameRecord& frame, uint32_t* dest, int dest_pitch);
 
  private:
-  // Puts the frame's source pixels in place and notes, per source row, the columns that changed; false when
-  // nothing changed.
-  bool TakeFrame(const FrameRecord& frame);
+  // Keeps the frame's colour indices (the text screen drawn in its font) and notes, per source row, the columns
+  // that changed; *any is false when nothing changed. Returns the kept indices.
+  const uint8_t* TakeFrame(const FrameRecord& frame, bool* any);
 
   int width_ = 0, height_ = 0;
   bool integer_scale_ = false;
+  bool filling_ = false;
   bool full_ = true;
   SharpScaler scaler_;
   int source_width_ = 0;
   ColourTable colours_;
-  std::vector<uint32_t> source_;            // the picture in 32-bit colours, source size
-  std::vector<uint32_t> fresh_;             // the frame's pixels, before they are compared with source_
-  std::vector<SharpScaler::Span> changed_;  // per source row: the columns changed since the last paint
+  std::array<uint32_t, 256> shown_colours_{};  // the colours of the last paint
+  std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
+  std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
+  std::vector<SharpScaler::Span> changed_;     // per source row: the columns changed since the last paint
 };

@@ -48,29 +48,41 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   return even | odd;
 }
 
-// out[x] = Blend(a[x], b[x], w) for n pixels (out may be a). The weights come as four equal 16-bit lanes per
-// pixel, one set per pixel when per_pixel, else the same eight lanes for all.
-void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, const uint16_t* lanes, bool per_pixel) {
+// out[x] = Blend(a[x], b[x], weight) for n pixels.
+void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t weight) {
   int x = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
-  const __m128i whole = _mm_set1_epi16(256);
+  const __m128i second = _mm_set1_epi16(static_cast<int16_t>(weight));
+  const __m128i first = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
   for (; x + 4 <= n; x += 4) {
-    const uint16_t* w = per_pixel ? lanes + 4 * x : lanes;
-    const __m128i weight_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-    const __m128i weight_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(per_pixel ? w + 8 : w));
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), _mm_sub_epi16(whole, weight_low)),
-                                      _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), weight_low));
-    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), _mm_sub_epi16(whole, weight_high)),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), weight_high));
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), first),
+                                      _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), second));
+    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), first),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), second));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                      _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
   }
 #endif
-  for (; x < n; ++x) out[x] = Blend(a[x], b[x], lanes[per_pixel ? 4 * x : 0]);
+  for (; x < n; ++x) out[x] = Blend(a[x], b[x], weight);
 }
+
+// The pixels of a source picture: 32-bit colours, or colour indices through a table.
+struct RgbSource {
+  const uint32_t* pixels;
+  int width;
+  uint32_t operator()(int row, int column) const { return pixels[static_cast<size_t>(row) * width + column]; }
+};
+struct IndexedSource {
+  const uint8_t* indices;
+  const std::array<uint32_t, 256>& colours;
+  int width;
+  uint32_t operator()(int row, int column) const {
+    return colours[indices[static_cast<size_t>(row) * width + column]];
+  }
+};
 
 }  // namespace
 
@@ -111,27 +123,38 @@ void SharpScaler::Configure(int source_width, int source_height, int window_widt
     step_x = (area.width + source_width - 1) / source_width;
     step_y = (area.height + source_height - 1) / source_height;
   }
-  columns_ = MakeTaps(source_width, rect_.width, step_x);
-  rows_ = MakeTaps(source_height, rect_.height, step_y);
-  for (Line& line : lines_) line.pixels.assign(static_cast<size_t>(rect_.width), 0);
-  second_.assign(static_cast<size_t>(rect_.width), 0);
-  column_lanes_.assign(4 * static_cast<size_t>(rect_.width), 0);
-  blended_columns_ = false;
-  reach_.assign(static_cast<size_t>(source_width), Span{rect_.width, 0});
+  Lay(step_x, step_y);
+}
+
+void SharpScaler::ConfigureFilling(int source_width, int source_height, int width, int height) {
+  source_width_ = source_width;
+  source_height_ = source_height;
+  rect_ = {0, 0, width, height};
+  Lay((width + source_width - 1) / source_width, (height + source_height - 1) / source_height);
+}
+
+void SharpScaler::Lay(int step_x, int step_y) {
+  columns_ = MakeTaps(source_width_, rect_.width, step_x);
+  rows_ = MakeTaps(source_height_, rect_.height, step_y);
+  reach_.assign(static_cast<size_t>(source_width_), Span{rect_.width, 0});
   first_of_.resize(static_cast<size_t>(rect_.width));
+  blended_.clear();
   for (int x = 0; x < rect_.width; ++x) {
     const Tap& tap = columns_[x];
     first_of_[x] = tap.first;
-    std::fill_n(&column_lanes_[4 * static_cast<size_t>(x)], 4, static_cast<uint16_t>(tap.weight));
-    if (tap.weight) blended_columns_ = true;
+    if (tap.weight) blended_.push_back(x);
     for (const int column : {tap.first, tap.weight ? tap.second : tap.first}) {
       reach_[column].begin = std::min(reach_[column].begin, x);
       reach_[column].end = std::max(reach_[column].end, x + 1);
     }
   }
   // A window narrower than the picture skips source columns: they reach nothing, at their place in the row.
-  for (int column = 0; column < source_width; ++column)
+  for (int column = 0; column < source_width_; ++column)
     if (reach_[column].Empty()) reach_[column].begin = reach_[column].end = column ? reach_[column - 1].end : 0;
+  pure_row_.assign(static_cast<size_t>(source_height_), -1);
+  for (int y = rect_.height - 1; y >= 0; --y)
+    if (rows_[y].weight == 0) pure_row_[rows_[y].first] = y;
+  drawn_.assign(static_cast<size_t>(source_height_), -1);
 }
 
 SharpScaler::Span SharpScaler::OutputColumns(Span changed) const {
@@ -139,53 +162,72 @@ SharpScaler::Span SharpScaler::OutputColumns(Span changed) const {
   return {reach_[changed.begin].begin, reach_[changed.end - 1].end};
 }
 
-const uint32_t* SharpScaler::Stretched(const uint32_t* source, const std::vector<Span>& changed, int row) {
-  for (Line& line : lines_)
-    if (line.row == row) return line.pixels.data();
-  // Of the two lines kept, the one with the lower row is not needed again: the output runs downwards.
-  Line& line = lines_[0].row < lines_[1].row ? lines_[0] : lines_[1];
-  line.row = row;
-  // Every output row that uses this source row uses it alone or with a neighbour, so the columns that changed
-  // in the three rows are all that is ever read of this line.
-  Span wanted = changed[row];
-  if (row > 0) wanted = Union(wanted, changed[row - 1]);
-  if (row + 1 < source_height_) wanted = Union(wanted, changed[row + 1]);
-  const Span columns = OutputColumns(wanted);
-  if (columns.Empty()) return line.pixels.data();
-  const uint32_t* in = source + static_cast<size_t>(row) * source_width_;
-  uint32_t* out = line.pixels.data();
-  for (int x = columns.begin; x < columns.end; ++x) out[x] = in[first_of_[x]];
-  if (blended_columns_) {
-    for (int x = columns.begin; x < columns.end; ++x) second_[x] = in[columns_[x].second];
-    BlendRow(out + columns.begin, out + columns.begin, &second_[columns.begin], columns.end - columns.begin,
-             &column_lanes_[4 * static_cast<size_t>(columns.begin)], true);
+// One pass from the source into dest, each window pixel written once. Rows that show one source row alone come
+// first: the first of them is drawn from the source through the column taps, the others are copies of it. A
+// blended row then mixes the drawn rows of its two source rows, which hold the whole current picture: the
+// columns that changed were just drawn, the others were right already. A source row without an unblended output
+// row of its own (a picture shrunk or enlarged by less than two) is blended pixel by pixel from the source.
+template <class Source>
+PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Span>& changed, uint32_t* dest,
+                                   int dest_pitch) {
+  int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
+  auto row_of = [&](int y) { return dest + static_cast<size_t>(rect_.y + y) * dest_pitch + rect_.x; };
+  auto column_pixel = [&](int row, int x) {
+    const Tap& tap = columns_[x];
+    const uint32_t pixel = source(row, tap.first);
+    return tap.weight ? Blend(pixel, source(row, tap.second), tap.weight) : pixel;
+  };
+  auto note = [&](int y, Span columns) {
+    left = std::min(left, columns.begin);
+    right = std::max(right, columns.end);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y + 1);
+  };
+  std::fill(drawn_.begin(), drawn_.end(), -1);
+  for (int y = 0; y < rect_.height; ++y) {
+    const Tap& tap = rows_[y];
+    if (tap.weight) continue;
+    const Span columns = OutputColumns(changed[tap.first]);
+    if (columns.Empty()) continue;
+    uint32_t* out = row_of(y);
+    if (drawn_[tap.first] >= 0) {
+      std::memcpy(out + columns.begin, row_of(drawn_[tap.first]) + columns.begin,
+                  sizeof(uint32_t) * static_cast<size_t>(columns.end - columns.begin));
+    } else {
+      for (int x = columns.begin; x < columns.end; ++x) out[x] = source(tap.first, first_of_[x]);
+      for (auto x = std::lower_bound(blended_.begin(), blended_.end(), columns.begin);
+           x != blended_.end() && *x < columns.end; ++x)
+        out[*x] = column_pixel(tap.first, *x);
+      drawn_[tap.first] = y;
+    }
+    note(y, columns);
   }
-  return out;
+  for (int y = 0; y < rect_.height; ++y) {
+    const Tap& tap = rows_[y];
+    if (!tap.weight) continue;
+    const Span columns = OutputColumns(Union(changed[tap.first], changed[tap.second]));
+    if (columns.Empty()) continue;
+    uint32_t* out = row_of(y) + columns.begin;
+    const int upper = pure_row_[tap.first], lower = pure_row_[tap.second];
+    if (upper >= 0 && lower >= 0) {
+      BlendRow(out, row_of(upper) + columns.begin, row_of(lower) + columns.begin, columns.end - columns.begin,
+               tap.weight);
+    } else {
+      for (int x = columns.begin; x < columns.end; ++x)
+        out[x - columns.begin] = Blend(column_pixel(tap.first, x), column_pixel(tap.second, x), tap.weight);
+    }
+    note(y, columns);
+  }
+  if (bottom == 0) return {};
+  return {rect_.x + left, rect_.y + top, right - left, bottom - top};
 }
 
 PictureRect SharpScaler::Scale(const uint32_t* source, const std::vector<Span>& changed, uint32_t* dest,
                                int dest_pitch) {
-  for (Line& line : lines_) line.row = -1;
-  int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
-  for (int y = 0; y < rect_.height; ++y) {
-    const Tap& tap = rows_[y];
-    const Span columns = OutputColumns(tap.weight ? Union(changed[tap.first], changed[tap.second]) : changed[tap.first]);
-    if (columns.Empty()) continue;
-    const int count = columns.end - columns.begin;
-    uint32_t* out = dest + static_cast<size_t>(rect_.y + y) * dest_pitch + rect_.x + columns.begin;
-    const uint32_t* upper = Stretched(source, changed, tap.first) + columns.begin;
-    if (tap.weight == 0) {
-      std::memcpy(out, upper, sizeof(uint32_t) * count);
-    } else {
-      uint16_t lanes[8];
-      std::fill_n(lanes, 8, static_cast<uint16_t>(tap.weight));
-      BlendRow(out, upper, Stretched(source, changed, tap.second) + columns.begin, count, lanes, false);
-    }
-    left = std::min(left, columns.begin);
-    right = std::max(right, columns.end);
-    top = std::min(top, y);
-    bottom = y + 1;
-  }
-  if (bottom == 0) return {};
-  return {rect_.x + left, rect_.y + top, right - left, bottom - top};
+  return ScaleFrom(RgbSource{source, source_width_}, changed, dest, dest_pitch);
+}
+
+PictureRect SharpScaler::Scale(const uint8_t* indices, const std::array<uint32_t, 256>& colours,
+                               const std::vector<Span>& changed, uint32_t* dest, int dest_pitch) {
+  return ScaleFrom(IndexedSource{indices, colours, source_width_}, changed, dest, dest_pitch);
 }

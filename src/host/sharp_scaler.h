@@ -7,6 +7,7 @@
 // their neighbours, and plain linear stretching would blur them all. With integer scaling the smooth step is left
 // out: each pixel is a whole block, and the picture is as large as the 4:3 area allows in whole steps.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -37,32 +38,36 @@ class SharpScaler {
 
   // Prepares the scaling of a source picture of this size into a window of this size.
   void Configure(int source_width, int source_height, int window_width, int window_height, bool integer_scale);
+  // Prepares the scaling of a source picture into the whole of a frame of this size (a video frame, whose shape
+  // on screen its container gives): the same sharp rule, no bars.
+  void ConfigureFilling(int source_width, int source_height, int width, int height);
   const PictureRect& Rect() const { return rect_; }
   const std::vector<Tap>& Columns() const { return columns_; }
   const std::vector<Tap>& Rows() const { return rows_; }
 
   // Scales the changed part of the source (per source row, the columns that changed) into dest, a 32-bit
   // picture of the window's size with a pitch in pixels; the channels may be in any order. Window pixels that
-  // depend only on unchanged source pixels are left alone. Returns the window rectangle written (empty: none).
+  // depend only on unchanged source pixels are left alone, and dest must hold the last picture scaled into it
+  // (a blended row is made from the drawn rows of its two source rows). Returns the window rectangle written
+  // (empty: none).
   PictureRect Scale(const uint32_t* source, const std::vector<Span>& changed, uint32_t* dest, int dest_pitch);
+  // The same from colour indices shown through a colour table.
+  PictureRect Scale(const uint8_t* indices, const std::array<uint32_t, 256>& colours, const std::vector<Span>& changed,
+                    uint32_t* dest, int dest_pitch);
 
  private:
-  // A source row scaled to the output width, kept while the output rows that need it are drawn.
-  struct Line {
-    int row = -1;
-    std::vector<uint32_t> pixels;
-  };
-  const uint32_t* Stretched(const uint32_t* source, const std::vector<Span>& changed, int row);
+  void Lay(int step_x, int step_y);
+  template <class Source>
+  PictureRect ScaleFrom(const Source& source, const std::vector<Span>& changed, uint32_t* dest, int dest_pitch);
   // The output columns that read any of these source columns.
   Span OutputColumns(Span source_columns) const;
 
   int source_width_ = 0, source_height_ = 0;
   PictureRect rect_;
   std::vector<Tap> columns_, rows_;
-  std::vector<Span> reach_;              // per source column, the output columns that read it
-  std::vector<int> first_of_;            // per output column, its first tap's source column
-  Line lines_[2];
-  std::vector<uint32_t> second_;         // the right-hand neighbours of one row's output pixels
-  std::vector<uint16_t> column_lanes_;   // the column weights, four 16-bit lanes per output pixel
-  bool blended_columns_ = false;
+  std::vector<Span> reach_;      // per source column, the output columns that read it
+  std::vector<int> first_of_;    // per output column, its first tap's source column
+  std::vector<int> blended_;     // the output columns whose tap blends two source columns
+  std::vector<int> pure_row_;    // per source row, the first output row that shows it alone (-1: none)
+  std::vector<int> drawn_;       // per source row, the output row drawn from it in this Scale (-1: none yet)
 };
