@@ -1,6 +1,7 @@
 #include "host/host_base.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,13 @@ const char* FolderProblem(const std::string& path, int access_mode) {
   if (!S_ISDIR(folder.st_mode)) return std::strerror(ENOTDIR);
   if (::access(path.c_str(), access_mode | X_OK) != 0) return std::strerror(errno);
   return nullptr;
+}
+
+bool SamePicture(const FrameRecord& a, const FrameRecord& b) {
+  if (a.view != b.view || a.dac != b.dac) return false;
+  if (a.view != DisplayView::Text) return a.pixels == b.pixels;
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_on == b.cursor_on &&
+         (!a.cursor_on || (a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row));
 }
 
 }  // namespace
@@ -123,7 +131,44 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
     PushKey(keys_[next_key_].character, keys_[next_key_].scan);
     ++next_key_;
   }
+  ++retraces_;
+  unchanged_now_ = previous_ && SamePicture(*previous_, frame);
+  if (unchanged_now_)
+    ++unchanged_;
+  else if (previous_)
+    *previous_ = frame;
+  else
+    previous_ = std::make_unique<FrameRecord>(frame);
   Present(frame);
+}
+
+void HostBase::PrintStats() const {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double show_s = static_cast<double>(retraces_) / kRetracesPerSecond;
+  const double per_show_s = show_s > 0 ? 1 / show_s : 0;
+  std::fprintf(stderr,
+               "skyward: stats\n"
+               "  retraces shown             %llu (%.1f s of show)\n"
+               "  frames presented           %llu\n"
+               "  skipped as unchanged       %llu\n"
+               "  left out (late)            %llu\n"
+               "  audio underruns            %llu\n"
+               "  CPU per second of show     %.4f s (%.2f s in all)\n",
+               static_cast<unsigned long long>(retraces_), show_s,
+               static_cast<unsigned long long>(retraces_ - unchanged_ - left_out_),
+               static_cast<unsigned long long>(unchanged_), static_cast<unsigned long long>(left_out_),
+               static_cast<unsigned long long>(AudioUnderruns()), seconds(self) * per_show_s, seconds(self));
+  // The recorder's encoders.
+  if (seconds(children) > 0)
+    std::fprintf(stderr, "  child processes' CPU       %.4f s per second of show (%.2f s in all)\n",
+                 seconds(children) * per_show_s, seconds(children));
+  std::fprintf(stderr, "  peak memory                %.1f MB\n", static_cast<double>(self.ru_maxrss) / 1024);
 }
 
 void HostBase::WaitForKey() {

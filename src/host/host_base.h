@@ -43,10 +43,20 @@ class HostBase : public Host {
   bool StartSound(uint32_t, SoundMixer) override { return true; }
   void StopSound() override {}
 
+  // --stats: the run's figures as one block on standard error, at the end.
+  void PrintStats() const;
+
  protected:
   // The host's own work at a retrace, after the frame log, the dumps and the scripted keys.
   virtual void Present(const FrameRecord& /*frame*/) {}
   const Options& options() const { return options_; }
+  // Whether the last retrace showed the same picture as the one before it (the same view, colours and pixels or
+  // text and cursor): such a frame costs an output nothing new.
+  bool PictureUnchanged() const { return unchanged_now_; }
+  // A real-time host that falls behind leaves the picture of a retrace out.
+  void CountLeftOut() { ++left_out_; }
+  // The sound device asked for samples that were not ready (a host with an audio device counts them).
+  virtual uint64_t AudioUnderruns() const { return 0; }
 
  private:
   Options options_;
@@ -55,6 +65,9 @@ class HostBase : public Host {
   std::unique_ptr<FrameLog> frame_log_;
   std::unique_ptr<FrameDumper> dumper_;
   bool dump_failed_ = false;
+  std::unique_ptr<FrameRecord> previous_;  // the picture of the last retrace
+  bool unchanged_now_ = false;
+  uint64_t retraces_ = 0, unchanged_ = 0, left_out_ = 0;
 };
 
 // Exit codes of outputs that could not be written completely: the frame log, a frame dump.

@@ -72,5 +72,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     exit_code = StopExitCode(exit_code);
   }
+  if (options->stats) host->PrintStats();
   return exit_code;
 }

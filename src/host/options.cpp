@@ -23,6 +23,9 @@ std::string UsageText() {
          "  --dump-frames LIST    PNG of each listed retrace (numbers and ranges a-b, comma separated)\n"
          "  --dump-dir DIR        where --dump-frames writes\n"
          "  --record FILE         write the show as a video (.mp4, .mkv, .webm) with its music, without a window\n"
+         "  --record-size WxH     the video's frame size (default 640x400), for example 1440x1080; the picture\n"
+         "                        fills it with sharp pixels and is shown at 4:3\n"
+         "  --stats               at the end, figures of the run on stderr (frames, underruns, CPU, memory)\n"
          "  --fullscreen          start in full screen\n"
          "  --window WxH          first window size\n"
          "  --integer-scale       show the picture in whole-pixel steps only\n"
@@ -47,15 +50,19 @@ bool ParseTime(const std::string& text, TimeOfDay* time) {
   return true;
 }
 
-bool ParseWindow(const std::string& text, int* width, int* height) {
+bool ParseSize(const std::string& text, int* width, int* height) {
   const size_t x = text.find('x');
   uint64_t w, h;
-  if (x == std::string::npos || !ParseNumber(text.substr(0, x), 16384, &w) ||
-      !ParseNumber(text.substr(x + 1), 16384, &h) || w < 64 || h < 40)
+  if (x == std::string::npos || !ParseNumber(text.substr(0, x), 65535, &w) ||
+      !ParseNumber(text.substr(x + 1), 65535, &h))
     return false;
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
   return true;
+}
+
+bool ParseWindow(const std::string& text, int* width, int* height) {
+  return ParseSize(text, width, height) && *width >= 64 && *height >= 40 && *width <= 16384 && *height <= 16384;
 }
 
 }  // namespace
@@ -70,7 +77,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   // getopt_long gives the habits of GNU tools: --name=value as well as --name value, and unambiguous
   // abbreviations. Its own messages are off ("+:" stops at the first argument that is no option).
   enum : int { kHelp = 'h', kVersion = 256, kHeadless, kFullscreen, kIntegerScale, kKeys, kData, kMachine,
-               kMemory, kTime, kFrameLog, kDumpFrames, kDumpDir, kRecord, kWindow };
+               kMemory, kTime, kFrameLog, kDumpFrames, kDumpDir, kRecord, kWindow,
+               kRecordSize, kStats };
   static const option kLongOptions[] = {
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -87,6 +95,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
       {"dump-dir", required_argument, nullptr, kDumpDir},
       {"record", required_argument, nullptr, kRecord},
       {"window", required_argument, nullptr, kWindow},
+      {"record-size", required_argument, nullptr, kRecordSize},
+      {"stats", no_argument, nullptr, kStats},
       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -160,6 +170,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
       case kRecord:
         if (!value(&options.record) || options.record.empty()) return fail("--record needs a file");
         break;
+      case kRecordSize:
+        // Which sizes a codec takes is the recorder's to say.
+        if (!value(&text) || !ParseSize(text, &options.record_width, &options.record_height))
+          return fail("--record-size takes WIDTHxHEIGHT, for example 1440x1080");
+        options.record_size_set = true;
+        break;
+      case kStats:
+        options.stats = true;
+        break;
       case kWindow:
         if (!value(&text) || !ParseWindow(text, &options.window_width, &options.window_height))
           return fail("--window takes WIDTHxHEIGHT, for example 960x720");
@@ -179,5 +198,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   if (optind < argc) return fail("unknown option " + std::string(argv[optind]));
   if (!options.dump_frames.empty() && options.dump_dir.empty()) return fail("--dump-frames needs --dump-dir");
   if (options.dump_frames.empty() && !options.dump_dir.empty()) return fail("--dump-dir goes with --dump-frames");
+  if (options.record.empty() && options.record_size_set) return fail("--record-size goes with --record");
   return options;
 }

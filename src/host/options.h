@@ -22,6 +22,9 @@ struct Options {
   int window_width = 0, window_height = 0;  // --window WxH (0: the default size)
   bool integer_scale = false;      // --integer-scale
   std::string record;              // --record FILE
+  int record_width = 640, record_height = 400;  // --record-size WxH
+  bool record_size_set = false;
+  bool stats = false;              // --stats
 };
 
 // Parses the command line. Returns the options, or nothing with *exit_code set: 0 after --help or --version

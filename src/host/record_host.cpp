@@ -25,19 +25,33 @@
 #include "host/ffmpeg_process.h"
 #include "host/frame.h"
 #include "host/output_file.h"
+#include "host/frame_painter.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
 
 namespace {
 
-// The frame: 640 x 400, the text screen pixel for pixel and the 320 x 200 graphics doubled in both directions,
-// stored with a sample aspect ratio of 5:6 so that players show it at 4:3, as the monitor did. Every graphics
-// pixel stays a whole 2 x 2 block (in 4:2:0 video exactly one chroma sample) and no row is taller than another;
-// a 1280 x 960 frame would need uneven rows (4.8 per graphics row) and five times the encoding work.
-constexpr int kFrameWidth = kTextPixelWidth;
-constexpr int kFrameHeight = kTextPixelHeight;
-static_assert(kFrameWidth == 2 * kScreenWidth && kFrameHeight == 2 * kScreenHeight);
+// The frame: by default 640 x 400, the text screen pixel for pixel and the 320 x 200 graphics doubled in both
+// directions, stored with a sample aspect ratio of 5:6 so that players show it at 4:3, as the monitor did. Every
+// graphics pixel stays a whole 2 x 2 block (in 4:2:0 video exactly one chroma sample) and no row is taller than
+// another. Any other size (--record-size) is filled by the window's sharp scaling, with the sample aspect ratio
+// that makes it 4:3 again.
+//
+// The recorder paints and converts the frames itself and hands ffmpeg finished pictures in the encoder's own
+// pixel format (4:2:0 for .mp4 and .webm, 32-bit RGB for .mkv), so ffmpeg's single-threaded filter graph has
+// nothing to do: scaling 320 x 200 to 1440 x 1080 there alone runs at under three times real time. The painter
+// redraws only the rows that changed and a frame like the one before costs no conversion at all; its bytes go
+// through the pipe again and the encoder makes it a skipped frame.
+constexpr int kDefaultWidth = 2 * kScreenWidth;
+constexpr int kDefaultHeight = 2 * kScreenHeight;
+static_assert(kDefaultWidth == kTextPixelWidth && kDefaultHeight == kTextPixelHeight);
 static_assert(std::endian::native == std::endian::little, "frames go to ffmpeg as bgr0 bytes");
+// The largest frame of the codecs' highest levels (H.264 and VP9 level 6.2).
+constexpr int kMaxSide = 16384;
+constexpr int64_t kMaxPixels = 35'651'584;
+// The whole show with the default answers, for the progress line: its retraces and the two seconds of the last
+// picture.
+constexpr uint64_t kShowFrames = 20729;
 
 // After the program has ended its last picture stays on the monitor (the end screen, a message): the recording
 // shows it for two more seconds of retraces.
@@ -55,7 +69,8 @@ constexpr int kExitRecordingFailed = 74;
 struct RecordFormat {
   const char* extension;
   const char* muxer;
-  const char* picture_filter;  // before setsar
+  const char* codec;  // for messages
+  bool yuv420;        // the frames go as 4:2:0 (even sizes only), else as bgr0
   std::vector<std::string> video;
   std::vector<std::string> sound;
   std::vector<std::string> mux;
@@ -66,16 +81,16 @@ struct RecordFormat {
 // FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed).
 const std::vector<RecordFormat>& Formats() {
   static const std::vector<RecordFormat> formats = {
-      {".mp4", "mp4", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,",
+      {".mp4", "mp4", "H.264", true,
        {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-colorspace", "bt709", "-color_primaries",
         "bt709", "-color_trc", "bt709", "-color_range", "tv"},
        {"-af", "aresample=48000", "-c:a", "aac", "-b:a", "192k"},
        {"-movflags", "+faststart"}},
-      {".mkv", "matroska", "",
+      {".mkv", "matroska", "H.264", false,
        {"-c:v", "libx264rgb", "-preset", "superfast", "-qp", "0"},
        {"-c:a", "flac"},
        {}},
-      {".webm", "webm", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,",
+      {".webm", "webm", "VP9", true,
        {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v",
         "0", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
        {"-af", "aresample=48000", "-c:a", "libopus", "-b:a", "160k"},
@@ -103,6 +118,39 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
   return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
 }
 
+// 32-bit RGB to BT.709 4:2:0 at the studio range, the area's rows and columns taken out to even bounds: a luma
+// sample per pixel, and the chroma of each 2 x 2 block from the sum of its four colours. Coefficients in 1/65536.
+void RgbToYuv420(const uint32_t* argb, int width, PictureRect area, uint8_t* luma, uint8_t* blue, uint8_t* red) {
+  const int left = area.x & ~1, right = (area.x + area.width + 1) & ~1;
+  const int top = area.y & ~1, bottom = (area.y + area.height + 1) & ~1;
+  auto channels = [](uint32_t pixel, int* r, int* g, int* b) {
+    *r = static_cast<int>(pixel >> 16 & 0xFF);
+    *g = static_cast<int>(pixel >> 8 & 0xFF);
+    *b = static_cast<int>(pixel & 0xFF);
+  };
+  for (int y = top; y < bottom; y += 2) {
+    const uint32_t* rows[2] = {argb + static_cast<size_t>(y) * width, argb + static_cast<size_t>(y + 1) * width};
+    uint8_t* lumas[2] = {luma + static_cast<size_t>(y) * width, luma + static_cast<size_t>(y + 1) * width};
+    const size_t chroma_row = static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
+    for (int x = left; x < right; x += 2) {
+      int sum_r = 0, sum_g = 0, sum_b = 0;
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+          int r, g, b;
+          channels(rows[i][x + j], &r, &g, &b);
+          lumas[i][x + j] = static_cast<uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
+          sum_r += r;
+          sum_g += g;
+          sum_b += b;
+        }
+      blue[chroma_row + x / 2] =
+          static_cast<uint8_t>((-6596 * sum_r - 22188 * sum_g + 28784 * sum_b + (128 << 18) + (1 << 17)) >> 18);
+      red[chroma_row + x / 2] =
+          static_cast<uint8_t>((28784 * sum_r - 26145 * sum_g - 2639 * sum_b + (128 << 18) + (1 << 17)) >> 18);
+    }
+  }
+}
+
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -115,9 +163,14 @@ class RecordHost final : public HostBase {
         default_keys_(default_keys),
         format_(format),
         target_(options.record),
-        picture_(size_t{kFrameWidth} * kFrameHeight),
-        pixels_(kScreenBytes),
-        samples_(2 * kMixChunkFrames) {}
+        width_(options.record_width),
+        height_(options.record_height),
+        picture_(static_cast<size_t>(width_) * height_),
+        samples_(2 * kMixChunkFrames),
+        progress_(isatty(STDERR_FILENO) == 1) {
+    painter_.ConfigureFilling(width_, height_);
+    if (format.yuv420) yuv_.resize(picture_.size() * 3 / 2);
+  }
 
   ~RecordHost() override { Discard(); }
 
@@ -137,11 +190,12 @@ class RecordHost final : public HostBase {
       return false;
     }
     std::vector<std::string> arguments = kQuietFfmpeg;
-    const std::string size = std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight);
-    for (const char* argument : {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size.c_str(), "-framerate",
-                                 "70", "-i", "pipe:0", "-vf"})
+    const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+    for (const char* argument : {"-f", "rawvideo", "-pix_fmt", format_.yuv420 ? "yuv420p" : "bgr0", "-video_size",
+                                 size.c_str(), "-framerate", "70", "-i", "pipe:0", "-vf"})
       arguments.emplace_back(argument);
-    arguments.push_back(std::string(format_.picture_filter) + "setsar=5/6");
+    // Shown at 4:3: the width of a sample against its height.
+    arguments.push_back("setsar=" + std::to_string(4 * height_) + "/" + std::to_string(3 * width_));
     arguments.insert(arguments.end(), format_.video.begin(), format_.video.end());
     arguments.insert(arguments.end(), {"-f", format_.muxer, FfmpegName(video_path_)});
     if (!video_.Start(arguments, true, error)) {
@@ -177,6 +231,7 @@ class RecordHost final : public HostBase {
   }
 
   int Finish(int exit_code, std::string* error) override {
+    ClearProgress();
     std::string log_error;
     const int finished = HostBase::Finish(exit_code, &log_error);
     // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
@@ -231,20 +286,37 @@ class RecordHost final : public HostBase {
 
   void WritePicture(const FrameRecord& frame) {
     if (!failure_.empty()) return;
-    if (frame.view == DisplayView::Text) {
-      FrameToRgb(frame, colours_.Of(frame.dac), picture_.data());
-    } else {
-      FrameToRgb(frame, colours_.Of(frame.dac), pixels_.data());
-      for (int y = 0; y < kScreenHeight; ++y) {
-        uint32_t* row = &picture_[size_t{2} * y * kFrameWidth];
-        const uint32_t* source = &pixels_[size_t{kScreenWidth} * y];
-        for (int x = 0; x < kScreenWidth; ++x) row[2 * x] = row[2 * x + 1] = source[x];
-        std::copy(row, row + kFrameWidth, row + kFrameWidth);
+    if (!PictureUnchanged()) {
+      const PictureRect changed = painter_.Paint(frame, picture_.data(), width_);
+      if (format_.yuv420 && changed.width > 0) {
+        const size_t pixels = picture_.size();
+        RgbToYuv420(picture_.data(), width_, changed, yuv_.data(), &yuv_[pixels], &yuv_[pixels + pixels / 4]);
       }
     }
     std::string error;
-    if (!video_.Write(picture_.data(), picture_.size() * sizeof(uint32_t), &error)) Fail(error);
+    const bool written = format_.yuv420 ? video_.Write(yuv_.data(), yuv_.size(), &error)
+                                        : video_.Write(picture_.data(), picture_.size() * sizeof(uint32_t), &error);
+    if (!written) Fail(error);
     ++frames_;
+    if (progress_ && frames_ % 8 == 0) ShowProgress();
+  }
+
+  // The progress line, rewritten in place at most five times a second.
+  void ShowProgress() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - progress_shown_ < std::chrono::milliseconds(200)) return;
+    progress_shown_ = now;
+    const double wall_s = std::chrono::duration<double>(now - started_).count();
+    const double show_s = static_cast<double>(frames_) / kRetracesPerSecond;
+    std::fprintf(stderr, "\rskyward: recording %3llu%%, %llu frames, %.1fx real time\033[K",
+                 static_cast<unsigned long long>(std::min<uint64_t>(100, 100 * frames_ / kShowFrames)),
+                 static_cast<unsigned long long>(frames_), wall_s > 0 ? show_s / wall_s : 0.0);
+    progress_on_screen_ = true;
+  }
+
+  void ClearProgress() {
+    if (progress_on_screen_) std::fputs("\r\033[K", stderr);
+    progress_on_screen_ = false;
   }
 
   // Writes the track up to total stereo frames: the mix while a module plays, silence otherwise. Before the
@@ -351,10 +423,14 @@ class RecordHost final : public HostBase {
   uint64_t audio_frames_ = 0;   // stereo frames written
   SoundMixer mixer_ = nullptr;  // while a module plays
   uint64_t frames_ = 0;         // video frames written
-  std::vector<uint32_t> picture_;
-  std::vector<uint32_t> pixels_;  // a graphics frame at 320 x 200
-  ColourTable colours_;
+  const int width_, height_;    // the video's frame size
+  FramePainter painter_;
+  std::vector<uint32_t> picture_;  // the frame as painted, bgr0 bytes
+  std::vector<uint8_t> yuv_;       // the frame in 4:2:0: the luma, blue and red planes
   std::vector<int16_t> samples_;
+  const bool progress_;            // standard error is a terminal
+  bool progress_on_screen_ = false;
+  std::chrono::steady_clock::time_point progress_shown_;
   std::string failure_;  // the first write error; the show ends at the next retrace
   std::chrono::steady_clock::time_point started_;
 };
@@ -377,6 +453,21 @@ std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<Scr
   std::error_code ignored;
   if (std::filesystem::is_directory(options.record, ignored)) {
     *error = "--record " + options.record + " is a folder";
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
+  const int width = options.record_width, height = options.record_height;
+  const std::string size = "--record-size " + std::to_string(width) + "x" + std::to_string(height) + ": ";
+  std::string bad;
+  if (width == 0 || height == 0)
+    bad = size + "the width and height must not be zero";
+  else if (format->yuv420 && (width % 2 || height % 2))
+    bad = size + format->extension + " stores colour per 2 x 2 pixels (4:2:0): the width and height must be even";
+  else if (width > kMaxSide || height > kMaxSide || int64_t{width} * height > kMaxPixels)
+    bad = size + "larger than " + format->codec + " allows (at most " + std::to_string(kMaxSide) +
+          " pixels a side and " + std::to_string(kMaxPixels) + " pixels)";
+  if (!bad.empty()) {
+    *error = bad;
     *exit_code = kExitUsage;
     return nullptr;
   }

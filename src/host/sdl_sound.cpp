@@ -55,6 +55,9 @@ void SdlSound::Callback(void* self_pointer, Uint8* out, int bytes) {
   }
   const int got = SDL_AudioStreamGet(self->stream_, out, bytes);
   const int filled = got > 0 ? got : 0;
-  if (filled < bytes) std::memset(out + filled, 0, static_cast<size_t>(bytes - filled));
+  if (filled < bytes) {  // an underrun: the device plays silence where the music should be
+    ++self->underruns_;
+    std::memset(out + filled, 0, static_cast<size_t>(bytes - filled));
+  }
   if (self->muted_) std::memset(out, 0, static_cast<size_t>(bytes));
 }

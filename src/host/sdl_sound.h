@@ -24,6 +24,8 @@ class SdlSound {
   // Silence on the device while the music goes on.
   void SetMuted(bool muted) { muted_ = muted; }
   bool Muted() const { return muted_; }
+  // Callbacks that found fewer samples ready than the device asked for.
+  uint64_t Underruns() const { return underruns_; }
 
  private:
   static void Callback(void* self, Uint8* out, int bytes);
@@ -32,4 +34,5 @@ class SdlSound {
   SDL_AudioStream* stream_ = nullptr;
   SoundMixer mixer_ = nullptr;
   std::atomic<bool> muted_{false};
+  std::atomic<uint64_t> underruns_{0};
 };

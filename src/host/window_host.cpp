@@ -107,6 +107,8 @@ class WindowHost final : public HostBase {
     return started;
   }
 
+  uint64_t AudioUnderruns() const override { return sound_.Underruns(); }
+
   void StopSound() override {
     const int64_t start = MonotonicNs();
     sound_.Stop();
@@ -132,6 +134,7 @@ class WindowHost final : public HostBase {
       skipped_ = 0;
     } else {
       ++skipped_;
+      if (!PictureUnchanged()) CountLeftOut();
     }
     SleepUntil(due_ns);
     if (StopSignal) EndProgram(128 + StopSignal);
