@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The window host's cost: runs the show in a real window under a private Xvfb server, with the music going to
 # SDL's disk audio driver (so mixing and resampling count), and prints the CPU time that skyward used per second
-# of show, its peak resident memory, and the X server's CPU time beside it.
+# of show (over the run and during the two dot curves, 12 s to 30 s of show, where the whole picture changes at
+# every retrace), its peak resident memory, the X server's CPU time beside it, and the program's --stats.
 #
 #   scripts/bench_window.sh [SECONDS] [WIDTHxHEIGHT] [BINARY] [DATA_FOLDER]
 #
-# SECONDS of show (default 60; 0: the whole show, about four and a half minutes), window size (default 960x720),
-# the program (default build/src/skyward) and its data (default build/data).
+# SECONDS of show (default 60; 0: the whole show, about four and a half minutes, after which the window run's
+# frame log is compared with a headless run's), window size (default 960x720), the program (default
+# build/src/skyward) and its data (default build/data). LOAD=N keeps N other processes busy meanwhile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -38,31 +40,41 @@ for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+show=(--data "$data" --time 20:15:07.42)
+keys="y 6"
+if [[ $seconds == 0 ]]; then
+  # The whole show, and a key for DOS's prompt a half second after its end.
+  "$binary" --headless "${show[@]}" --keys "$keys" --frame-log "$work/headless.log" > /dev/null
+  keys="$keys @$(($(grep -c '^[0-9]' "$work/headless.log") + 35)) esc"
+fi
+busy_pids=()
+for _ in $(seq "${LOAD:-0}"); do
+  sh -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+[[ ${#busy_pids[@]} -eq 0 ]] || trap 'kill "${busy_pids[@]}" 2> /dev/null; cleanup' EXIT
+
 xvfb_start=$(cpu_ticks "$xvfb_pid")
 DISPLAY=":$display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-  "$binary" --data "$data" --keys "y 6" --window "$size" --frame-log "$work/frames.log" \
+  "$binary" "${show[@]}" --keys "$keys" --window "$size" --frame-log "$work/frames.log" --stats \
   > "$work/out.txt" 2> "$work/err.txt" &
 show_pid=$!
 started=$(date +%s%N)
 cpu=0 peak=0 xvfb_cpu=$xvfb_start
-if [[ $seconds == 0 ]]; then
-  # Sample just before the end screen: the frame log's last retrace is about 4 min 17 s.
-  while kill -0 "$show_pid" 2> /dev/null; do
-    cpu=$(cpu_ticks "$show_pid" 2> /dev/null || echo "$cpu")
-    peak=$(awk '/VmHWM/ {print $2}' "/proc/$show_pid/status" 2> /dev/null || echo "$peak")
-    xvfb_cpu=$(cpu_ticks "$xvfb_pid")
-    sleep 0.5
-  done
-  wait "$show_pid" || true
-else
-  sleep "$seconds"
-  cpu=$(cpu_ticks "$show_pid")
-  peak=$(awk '/VmHWM/ {print $2}' "/proc/$show_pid/status")
+# Samples every half second: milliseconds since the start and skyward's CPU ticks.
+while kill -0 "$show_pid" 2> /dev/null; do
+  now=$(( ($(date +%s%N) - started) / 1000000 ))
+  [[ $seconds != 0 && $now -ge $((seconds * 1000)) ]] && break
+  cpu=$(cpu_ticks "$show_pid" 2> /dev/null || echo "$cpu")
+  peak=$(awk '/VmHWM/ {print $2}' "/proc/$show_pid/status" 2> /dev/null || echo "$peak")
   xvfb_cpu=$(cpu_ticks "$xvfb_pid")
-  kill -INT "$show_pid"
-  wait "$show_pid" || true
-fi
+  echo "$now $cpu" >> "$work/samples"
+  sleep 0.5
+done
+[[ $seconds == 0 ]] || kill -INT "$show_pid"
+wait "$show_pid" || true
 show_pid=
+[[ ${#busy_pids[@]} -eq 0 ]] || kill "${busy_pids[@]}" 2> /dev/null || true
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 show_ms=$(tail -n 1 "$work/frames.log" | awk '{print $2}')
 awk -v cpu="$cpu" -v ticks="$ticks" -v ms="$show_ms" -v peak="$peak" -v x="$xvfb_cpu" -v x0="$xvfb_start" \
@@ -73,3 +85,11 @@ awk -v cpu="$cpu" -v ticks="$ticks" -v ms="$show_ms" -v peak="$peak" -v x="$xvfb
          cpu / ticks, 100 * cpu / ticks / show, 1000 * cpu / ticks / show, peak / 1024
   printf "Xvfb:    %.2f s CPU, %.2f %% of one core\n", (x - x0) / ticks, 100 * (x - x0) / ticks / show
 }'
+awk -v ticks="$ticks" '{ if (!a && $1 >= 12000) { a = $1; ca = $2 } if (!b && $1 >= 30000) { b = $1; cb = $2 } }
+  END { if (b) printf "dot curves (%.1f s to %.1f s): %.4f CPU-s per second of show\n", a / 1000, b / 1000,
+                      (cb - ca) / ticks / ((b - a) / 1000) }' "$work/samples"
+sed -n '/^skyward: stats$/,$p' "$work/err.txt"
+if [[ $seconds == 0 ]]; then
+  head -n "$(wc -l < "$work/headless.log")" "$work/frames.log" | cmp -s - "$work/headless.log" &&
+    echo "frame log: the same as the headless run's" || echo "frame log: DIFFERS from the headless run's"
+fi

@@ -38,19 +38,32 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame, bool* any) {
   // New colours show every pixel anew.
   const bool all = full_ || colours != shown_colours_;
   shown_colours_ = colours;
-  changed_.assign(static_cast<size_t>(height), SharpScaler::Span{});
+  for (auto& layer : changed_) layer.assign(static_cast<size_t>(height), SharpScaler::Span{});
   *any = false;
   for (int row = 0; row < height; ++row) {
     const uint8_t* fresh = now + static_cast<size_t>(row) * width;
     uint8_t* kept = &kept_[static_cast<size_t>(row) * width];
-    int begin = 0, end = width;
-    if (!all) {
+    if (all) {
+      changed_[0][row] = {0, width};
+    } else {
       if (std::memcmp(kept, fresh, static_cast<size_t>(width)) == 0) continue;
-      while (kept[begin] == fresh[begin]) ++begin;
-      while (kept[end - 1] == fresh[end - 1]) --end;
+      // The runs of changed columns, those less than kGap apart joined; the last layer takes the rest.
+      size_t layer = 0;
+      for (int x = 0; x < width;) {
+        if (kept[x] == fresh[x]) {
+          ++x;
+          continue;
+        }
+        int end = x + 1, last = x;
+        for (; end < width && end - last <= kGap; ++end)
+          if (kept[end] != fresh[end]) last = end;
+        SharpScaler::Span& span = changed_[layer][row];
+        span = SharpScaler::Union(span, {x, last + 1});
+        if (layer + 1 < changed_.size()) ++layer;
+        x = last + 1;
+      }
     }
-    std::memcpy(kept + begin, fresh + begin, static_cast<size_t>(end - begin));
-    changed_[row] = {begin, end};
+    std::memcpy(kept, fresh, static_cast<size_t>(width));
     *any = true;
   }
   return kept_.data();
@@ -63,8 +76,19 @@ PictureRect FramePainter::Paint(const FrameRecord& frame, uint32_t* dest, int de
   if (!any && !full) return {};
   if (full)
     for (int y = 0; y < height_; ++y) std::fill_n(dest + static_cast<size_t>(y) * dest_pitch, width_, 0xFF000000u);
-  const PictureRect written = scaler_.Scale(indices, shown_colours_, changed_, dest, dest_pitch);
+  // Each layer of changed runs is scaled on its own. Where the runs of two neighbouring source rows overlap in
+  // different layers, a blended window row is drawn again by the later one, from rows that are then complete.
+  int left = width_, top = height_, right = 0, bottom = 0;
+  for (const auto& layer : changed_) {
+    const PictureRect part = scaler_.Scale(indices, shown_colours_, layer, dest, dest_pitch);
+    if (part.width == 0) continue;
+    left = std::min(left, part.x);
+    top = std::min(top, part.y);
+    right = std::max(right, part.x + part.width);
+    bottom = std::max(bottom, part.y + part.height);
+  }
   full_ = false;
   if (full) return {0, 0, width_, height_};
-  return written;
+  if (right == 0) return {};
+  return {left, top, right - left, bottom - top};
 }

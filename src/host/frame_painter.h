@@ -1,6 +1,6 @@
 // Paints frame records into a window-sized picture, scaled by SharpScaler, touching only what changed: a frame
 // like the last one painted costs a compare, and of one that differs only the window pixels of the changed
-// source rows and columns are drawn again. The window host presents what it paints; tests check it against a
+// runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host presents what it paints; tests check it against a
 // full paint of every frame.
 #pragma once
 #include <array>
@@ -38,5 +38,9 @@ class FramePainter {
   std::array<uint32_t, 256> shown_colours_{};  // the colours of the last paint
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
-  std::vector<SharpScaler::Span> changed_;     // per source row: the columns changed since the last paint
+  // Changed runs closer than this many columns are drawn as one; a row's first runs go into layers of their own.
+  static constexpr int kGap = 8;
+  static constexpr size_t kLayers = 8;
+  // Per layer and source row: a run of columns changed since the last paint.
+  std::vector<std::vector<SharpScaler::Span>> changed_ = std::vector<std::vector<SharpScaler::Span>>(kLayers);
 };

@@ -164,8 +164,7 @@ void HostBase::PrintStats() const {
                static_cast<unsigned long long>(retraces_ - unchanged_ - left_out_),
                static_cast<unsigned long long>(unchanged_), static_cast<unsigned long long>(left_out_),
                static_cast<unsigned long long>(AudioUnderruns()), seconds(self) * per_show_s, seconds(self));
-  // The recorder's encoders.
-  if (seconds(children) > 0)
+  if (child_processes_)
     std::fprintf(stderr, "  child processes' CPU       %.4f s per second of show (%.2f s in all)\n",
                  seconds(children) * per_show_s, seconds(children));
   std::fprintf(stderr, "  peak memory                %.1f MB\n", static_cast<double>(self.ru_maxrss) / 1024);

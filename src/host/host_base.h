@@ -57,6 +57,8 @@ class HostBase : public Host {
   void CountLeftOut() { ++left_out_; }
   // The sound device asked for samples that were not ready (a host with an audio device counts them).
   virtual uint64_t AudioUnderruns() const { return 0; }
+  // The host's work is partly done by child processes (the recorder's encoders): --stats counts them apart.
+  bool child_processes_ = false;
 
  private:
   Options options_;

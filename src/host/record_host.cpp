@@ -78,16 +78,18 @@ struct RecordFormat {
 
 // .mp4 and .webm are for watching and sharing: H.264 or VP9 in 4:2:0 with the BT.709 colours, the sound at
 // 48 kHz. .mkv keeps everything exactly: lossless H.264 in RGB (every pixel as shown; faster and smaller than
-// FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed).
+// FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed). x264's fastest
+// preset, measured over the whole show: veryfast made a file a third the size at less than half the speed; four
+// threads were faster than x264's own choice (one and a half per processor) on 2 and on 15 processors.
 const std::vector<RecordFormat>& Formats() {
   static const std::vector<RecordFormat> formats = {
       {".mp4", "mp4", "H.264", true,
-       {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-colorspace", "bt709", "-color_primaries",
-        "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+       {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-threads", "4", "-colorspace", "bt709",
+        "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
        {"-af", "aresample=48000", "-c:a", "aac", "-b:a", "192k"},
        {"-movflags", "+faststart"}},
       {".mkv", "matroska", "H.264", false,
-       {"-c:v", "libx264rgb", "-preset", "superfast", "-qp", "0"},
+       {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-threads", "4"},
        {"-c:a", "flac"},
        {}},
       {".webm", "webm", "VP9", true,
@@ -120,36 +122,71 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
 
 // 32-bit RGB to BT.709 4:2:0 at the studio range, the area's rows and columns taken out to even bounds: a luma
 // sample per pixel, and the chroma of each 2 x 2 block from the sum of its four colours. Coefficients in 1/65536.
-void RgbToYuv420(const uint32_t* argb, int width, PictureRect area, uint8_t* luma, uint8_t* blue, uint8_t* red) {
-  const int left = area.x & ~1, right = (area.x + area.width + 1) & ~1;
-  const int top = area.y & ~1, bottom = (area.y + area.height + 1) & ~1;
-  auto channels = [](uint32_t pixel, int* r, int* g, int* b) {
-    *r = static_cast<int>(pixel >> 16 & 0xFF);
-    *g = static_cast<int>(pixel >> 8 & 0xFF);
-    *b = static_cast<int>(pixel & 0xFF);
-  };
-  for (int y = top; y < bottom; y += 2) {
-    const uint32_t* rows[2] = {argb + static_cast<size_t>(y) * width, argb + static_cast<size_t>(y + 1) * width};
-    uint8_t* lumas[2] = {luma + static_cast<size_t>(y) * width, luma + static_cast<size_t>(y + 1) * width};
-    const size_t chroma_row = static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
-    for (int x = left; x < right; x += 2) {
-      int sum_r = 0, sum_g = 0, sum_b = 0;
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-          int r, g, b;
-          channels(rows[i][x + j], &r, &g, &b);
-          lumas[i][x + j] = static_cast<uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
-          sum_r += r;
-          sum_g += g;
-          sum_b += b;
+// Nearly every block is of one colour (a graphics pixel doubled, the inside of a scaled pixel, a flat area), and
+// such a block takes its three samples from a small table of the colours converted last.
+class YuvConverter {
+ public:
+  void Convert(const uint32_t* argb, int width, PictureRect area, uint8_t* luma, uint8_t* blue, uint8_t* red) {
+    const int left = area.x & ~1, right = (area.x + area.width + 1) & ~1;
+    const int top = area.y & ~1, bottom = (area.y + area.height + 1) & ~1;
+    for (int y = top; y < bottom; y += 2) {
+      const uint32_t* upper = argb + static_cast<size_t>(y) * width;
+      const uint32_t* lower = upper + width;
+      uint8_t* luma_upper = luma + static_cast<size_t>(y) * width;
+      uint8_t* luma_lower = luma_upper + width;
+      const size_t chroma_row = static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
+      for (int x = left; x < right; x += 2) {
+        const uint32_t colour = upper[x];
+        if (upper[x + 1] == colour && lower[x] == colour && lower[x + 1] == colour) {
+          const Entry& entry = Of(colour);
+          luma_upper[x] = luma_upper[x + 1] = luma_lower[x] = luma_lower[x + 1] = entry.luma;
+          blue[chroma_row + x / 2] = entry.blue;
+          red[chroma_row + x / 2] = entry.red;
+          continue;
         }
-      blue[chroma_row + x / 2] =
-          static_cast<uint8_t>((-6596 * sum_r - 22188 * sum_g + 28784 * sum_b + (128 << 18) + (1 << 17)) >> 18);
-      red[chroma_row + x / 2] =
-          static_cast<uint8_t>((28784 * sum_r - 26145 * sum_g - 2639 * sum_b + (128 << 18) + (1 << 17)) >> 18);
+        int sum_r = 0, sum_g = 0, sum_b = 0;
+        for (const auto& [row, out] : {std::pair{upper, luma_upper}, std::pair{lower, luma_lower}})
+          for (int i = x; i < x + 2; ++i) {
+            const int r = Red(row[i]), g = Green(row[i]), b = Blue(row[i]);
+            out[i] = Luma(r, g, b);
+            sum_r += r;
+            sum_g += g;
+            sum_b += b;
+          }
+        blue[chroma_row + x / 2] = BlueDifference(sum_r, sum_g, sum_b);
+        red[chroma_row + x / 2] = RedDifference(sum_r, sum_g, sum_b);
+      }
     }
   }
-}
+
+ private:
+  struct Entry {
+    uint32_t colour = 0;
+    uint8_t luma = 16, blue = 128, red = 128;  // black
+  };
+  static int Red(uint32_t pixel) { return static_cast<int>(pixel >> 16 & 0xFF); }
+  static int Green(uint32_t pixel) { return static_cast<int>(pixel >> 8 & 0xFF); }
+  static int Blue(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
+  static uint8_t Luma(int r, int g, int b) {
+    return static_cast<uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
+  }
+  // From the sums of four pixels.
+  static uint8_t BlueDifference(int r, int g, int b) {
+    return static_cast<uint8_t>((-6596 * r - 22188 * g + 28784 * b + (128 << 18) + (1 << 17)) >> 18);
+  }
+  static uint8_t RedDifference(int r, int g, int b) {
+    return static_cast<uint8_t>((28784 * r - 26145 * g - 2639 * b + (128 << 18) + (1 << 17)) >> 18);
+  }
+  const Entry& Of(uint32_t colour) {
+    Entry& entry = table_[((colour & 0xFFFFFF) * 2654435761u) >> 20];
+    if (entry.colour != colour) {
+      const int r = Red(colour), g = Green(colour), b = Blue(colour);
+      entry = {colour, Luma(r, g, b), BlueDifference(4 * r, 4 * g, 4 * b), RedDifference(4 * r, 4 * g, 4 * b)};
+    }
+    return entry;
+  }
+  std::array<Entry, 4096> table_{};  // colour 0 (transparent) is no pixel's: an empty entry
+};
 
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -168,6 +205,7 @@ class RecordHost final : public HostBase {
         picture_(static_cast<size_t>(width_) * height_),
         samples_(2 * kMixChunkFrames),
         progress_(isatty(STDERR_FILENO) == 1) {
+    child_processes_ = true;
     painter_.ConfigureFilling(width_, height_);
     if (format.yuv420) yuv_.resize(picture_.size() * 3 / 2);
   }
@@ -290,7 +328,7 @@ class RecordHost final : public HostBase {
       const PictureRect changed = painter_.Paint(frame, picture_.data(), width_);
       if (format_.yuv420 && changed.width > 0) {
         const size_t pixels = picture_.size();
-        RgbToYuv420(picture_.data(), width_, changed, yuv_.data(), &yuv_[pixels], &yuv_[pixels + pixels / 4]);
+        yuv_converter_.Convert(picture_.data(), width_, changed, yuv_.data(), &yuv_[pixels], &yuv_[pixels + pixels / 4]);
       }
     }
     std::string error;
@@ -427,6 +465,7 @@ class RecordHost final : public HostBase {
   FramePainter painter_;
   std::vector<uint32_t> picture_;  // the frame as painted, bgr0 bytes
   std::vector<uint8_t> yuv_;       // the frame in 4:2:0: the luma, blue and red planes
+  YuvConverter yuv_converter_;
   std::vector<int16_t> samples_;
   const bool progress_;            // standard error is a terminal
   bool progress_on_screen_ = false;

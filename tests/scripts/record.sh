@@ -76,6 +76,101 @@ for retrace in 60 400; do
   expect_equal "mkv frame of retrace $retrace" "$want" "$got"
 done
 
+# --record-size: the frame size asked for, shown at 4:3 through the sample aspect ratio (square pixels at 4:3
+# sizes). In the lossless .mkv at 1440 x 1080 the pixels of a dot-curve picture stay sharp and even: along the
+# output row through the middle of each graphics row, every pixel whose neighbours differ from it shows its exact
+# colour in 3 to 5 output columns, the counts of all such pixels differ by at most one, and between two pixels
+# lies at most one blended column.
+"$skyward" --record sized.mp4 --record-size 1280x800 "${short_show[@]}" >/dev/null 2>sized.err ||
+  fail "1280x800 run: exit code $? ($(cat sized.err))"
+expect_equal "1280x800 mp4 video" "1280 800 5:6 4:3" \
+  "$(probe sized.mp4 v:0 width,height,sample_aspect_ratio,display_aspect_ratio | awk '{print $1, $2, $3, $4}')"
+"$skyward" --record sized.mkv --record-size 1440x1080 "${short_show[@]}" --dump-frames 1000 --dump-dir . \
+  >/dev/null 2>sized.err || fail "1440x1080 run: exit code $? ($(cat sized.err))"
+expect_equal "1440x1080 mkv video" "1440 1080 1:1 4:3" \
+  "$(probe sized.mkv v:0 width,height,sample_aspect_ratio,display_aspect_ratio | awk '{print $1, $2, $3, $4}')"
+ffmpeg -nostdin -v error -i frame-001000.png -vf format=rgb24 -f rawvideo - | od -An -tx1 -v -w3 | tr -d ' ' >source.rgb
+ffmpeg -nostdin -v error -i sized.mkv -vf "select=eq(n\,999)" -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
+  od -An -tx1 -v -w3 | tr -d ' ' >scaled.rgb
+sharpness=$(awk 'NR == FNR { source[NR - 1] = $1; next }
+  { x = (FNR - 1) % 1440; y = int((FNR - 1) / 1440); j = int(y * 200 / 1080)
+    if (y != int((j + 0.5) * 1080 / 200)) next  # the output row through the middle of graphics row j
+    i = int((x + 0.5) * 320 / 1440)
+    if ($1 == source[320 * j + i]) { pure[320 * j + i]++; soft = 0 } else if (++soft > 1) wide++ }
+  END {
+    least = 99; most = 0; n = 0
+    for (p = 0; p < 64000; p++) {
+      i = p % 320
+      if (i == 0 || i == 319 || source[p] == source[p - 1] || source[p] == source[p + 1]) continue
+      n++; if (pure[p] < least) least = pure[p]; if (pure[p] > most) most = pure[p]
+    }
+    printf "%s", (n > 100 && least >= 3 && most <= 5 && most - least <= 1 && !wide) ? "sharp and even" : \
+      "pixels " n ", columns per pixel " least " to " most ", wider blends " wide + 0
+  }' source.rgb scaled.rgb)
+expect_equal "1440x1080 dot curve, pixels sharp and even" "sharp and even" "$sharpness"
+
+# Bad sizes end the program with 64 before anything is written.
+for row in "bad.mp4 0x400 must not be zero" "bad.mp4 641x400 must be even" "bad.webm 640x401 must be even" \
+  "bad.mkv 20000x400 larger than H.264 allows" "bad.webm 16384x4096 larger than VP9 allows"; do
+  read -r name size reason <<<"$row"
+  status=0
+  "$skyward" --record "$name" --record-size "$size" "${short_show[@]}" >bad.out 2>bad.err || status=$?
+  expect_equal "--record $name --record-size $size exit code" 64 "$status"
+  [[ ! -s bad.out && ! -e "$name" ]] || fail "--record-size $size started the show or wrote a file"
+  grep -q -- "--record-size $size: .*$reason" bad.err || fail "--record-size $size: $(cat bad.err)"
+done
+no_partial_files "bad sizes"
+
+# The progress line is for a terminal: on a terminal it is there, rewritten in place; into a file (the runs
+# above), not a character of it.
+for err in mp4.err mkv.err sized.err; do
+  ! grep -q $'\r\\|recording .*%' "$err" || fail "$err: a progress line on a standard error that is no terminal"
+done
+if command -v script >/dev/null; then
+  script -q -e -c "'$skyward' --record tty.mp4 ${short_show[*]@Q} >/dev/null" tty.txt >/dev/null 2>&1 ||
+    fail "recording on a terminal: exit code $?"
+  grep -q $'\rskyward: recording  *[0-9]*%, [0-9]* frames, .*x real time' tty.txt ||
+    fail "no progress line on a terminal: $(tr '\r' '\n' <tty.txt | head -5)"
+fi
+
+# --stats: one block on standard error at the end, recording and headless: the retraces of the frame log, split
+# into frames presented and frames skipped as unchanged (at least the repeated graphics lines of the log, at
+# most all its repeated lines: a text screen's cursor blinks without changing the log's screen checksum), no
+# underruns, the CPU time per second of show and the peak memory.
+check_stats() {  # what, stderr file, frame log
+  local block
+  block=$(sed -n '/^skyward: stats$/,$p' "$2")
+  [[ -n $block ]] || { fail "$1: no stats block: $(cat "$2")"; return; }
+  awk -v what="$1" -v block="$block" '
+    /^[0-9]/ { lines++; key = $3 " " $4 " " $5
+               if (key == last) { repeated++; if ($3 != "text") repeated_graphics++ }
+               last = key }
+    END {
+      n = split(block, row, "\n")
+      for (i = 1; i <= n; i++) {
+        if (row[i] ~ /retraces shown/) { split(row[i], f, " +"); shown = f[4] }
+        if (row[i] ~ /frames presented/) { split(row[i], f, " +"); presented = f[4] }
+        if (row[i] ~ /skipped as unchanged/) { split(row[i], f, " +"); unchanged = f[5] }
+        if (row[i] ~ /audio underruns/) { split(row[i], f, " +"); underruns = f[4] }
+        if (row[i] ~ /CPU per second of show +[0-9.]+ s/) cpu = 1
+        if (row[i] ~ /peak memory +[0-9.]+ MB/) memory = 1
+      }
+      if (shown != lines || presented + unchanged != lines || unchanged < repeated_graphics ||
+          unchanged > repeated || underruns != "0" || !cpu || !memory) {
+        printf "FAIL: %s --stats: %d log lines (%d repeated, %d of graphics), got:\n%s\n", what, lines, repeated,
+               repeated_graphics, block > "/dev/stderr"
+        exit 1
+      }
+    }' "$3" || failures=$((failures + 1))
+}
+"$skyward" --record stats.mp4 "${short_show[@]}" --frame-log stats.log --stats >/dev/null 2>stats.err ||
+  fail "--stats recording: exit code $?"
+check_stats recording stats.err stats.log
+grep -q "child processes' CPU" stats.err || fail "--stats recording: no figure of the encoder: $(cat stats.err)"
+"$skyward" --headless "${short_show[@]}" --frame-log headless.log --stats >/dev/null 2>headless.err ||
+  fail "--stats headless: exit code $?"
+check_stats headless headless.err headless.log
+
 # Without --keys the recording answers "y" and "6" and says so. A stop signal ends it with 128 + the signal
 # within 100 ms: SIGINT and every other signal that would end the program. The target that was there before
 # stays as it was, the ffmpeg child is ended, and no part file is left. With "stall", the ffmpeg child is
