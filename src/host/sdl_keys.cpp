@@ -1,175 +1,58 @@
 #include "host/sdl_keys.h"
 
-#include "host/key_script.h"
-
 namespace {
 
-// Code page 437 characters 80h to AFh and E0h to FFh (the letters and signs one can type), as Unicode.
-constexpr uint16_t kCodePage437High[] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+struct SdlKey {
+  SDL_Keycode sdl;
+  PcKey key;
 };
-constexpr uint16_t kCodePage437Top[] = {
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E,
-    0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219,
-    0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+constexpr SdlKey kSdlKeys[] = {
+    {SDLK_SPACE, PcKey::Space},       {SDLK_RETURN, PcKey::Enter},       {SDLK_KP_ENTER, PcKey::KeypadEnter},
+    {SDLK_ESCAPE, PcKey::Escape},     {SDLK_BACKSPACE, PcKey::Backspace}, {SDLK_TAB, PcKey::Tab},
+    {SDLK_PAUSE, PcKey::Pause},       {SDLK_F1, PcKey::F1},              {SDLK_F2, PcKey::F2},
+    {SDLK_F3, PcKey::F3},             {SDLK_F4, PcKey::F4},              {SDLK_F5, PcKey::F5},
+    {SDLK_F6, PcKey::F6},             {SDLK_F7, PcKey::F7},              {SDLK_F8, PcKey::F8},
+    {SDLK_F9, PcKey::F9},             {SDLK_F10, PcKey::F10},            {SDLK_F11, PcKey::F11},
+    {SDLK_F12, PcKey::F12},           {SDLK_UP, PcKey::Up},              {SDLK_DOWN, PcKey::Down},
+    {SDLK_LEFT, PcKey::Left},         {SDLK_RIGHT, PcKey::Right},        {SDLK_HOME, PcKey::Home},
+    {SDLK_END, PcKey::End},           {SDLK_PAGEUP, PcKey::PageUp},      {SDLK_PAGEDOWN, PcKey::PageDown},
+    {SDLK_INSERT, PcKey::Insert},     {SDLK_DELETE, PcKey::Delete},      {SDLK_KP_0, PcKey::Keypad0},
+    {SDLK_KP_1, PcKey::Keypad1},      {SDLK_KP_2, PcKey::Keypad2},       {SDLK_KP_3, PcKey::Keypad3},
+    {SDLK_KP_4, PcKey::Keypad4},      {SDLK_KP_5, PcKey::Keypad5},       {SDLK_KP_6, PcKey::Keypad6},
+    {SDLK_KP_7, PcKey::Keypad7},      {SDLK_KP_8, PcKey::Keypad8},       {SDLK_KP_9, PcKey::Keypad9},
+    {SDLK_KP_PERIOD, PcKey::KeypadPeriod},
 };
-
-std::optional<uint8_t> CodePage437Of(uint32_t code_point) {
-  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
-  for (size_t i = 0; i < std::size(kCodePage437High); ++i)
-    if (kCodePage437High[i] == code_point) return static_cast<uint8_t>(0x80 + i);
-  for (size_t i = 0; i < std::size(kCodePage437Top); ++i)
-    if (kCodePage437Top[i] == code_point) return static_cast<uint8_t>(0xE0 + i);
-  return std::nullopt;
-}
-
-struct FunctionKey {
-  SDL_Keycode key;
-  uint8_t plain, shifted, control, alt;  // scan codes that the BIOS reports with each modifier
-};
-constexpr FunctionKey kFunctionKeys[] = {
-    {SDLK_F1, 0x3B, 0x54, 0x5E, 0x68},  {SDLK_F2, 0x3C, 0x55, 0x5F, 0x69}, {SDLK_F3, 0x3D, 0x56, 0x60, 0x6A},
-    {SDLK_F4, 0x3E, 0x57, 0x61, 0x6B},  {SDLK_F5, 0x3F, 0x58, 0x62, 0x6C}, {SDLK_F6, 0x40, 0x59, 0x63, 0x6D},
-    {SDLK_F7, 0x41, 0x5A, 0x64, 0x6E},  {SDLK_F8, 0x42, 0x5B, 0x65, 0x6F}, {SDLK_F9, 0x43, 0x5C, 0x66, 0x70},
-    {SDLK_F10, 0x44, 0x5D, 0x67, 0x71}, {SDLK_F11, 0x85, 0x87, 0x89, 0x8B}, {SDLK_F12, 0x86, 0x88, 0x8A, 0x8C},
-};
-
-struct MovementKey {
-  SDL_Keycode key, keypad;  // the grey key and the keypad key that does the same with Num Lock off
-  uint8_t scan;
-};
-constexpr MovementKey kMovementKeys[] = {
-    {SDLK_UP, SDLK_KP_8, 0x48},       {SDLK_DOWN, SDLK_KP_2, 0x50},   {SDLK_LEFT, SDLK_KP_4, 0x4B},
-    {SDLK_RIGHT, SDLK_KP_6, 0x4D},    {SDLK_HOME, SDLK_KP_7, 0x47},   {SDLK_END, SDLK_KP_1, 0x4F},
-    {SDLK_PAGEUP, SDLK_KP_9, 0x49},   {SDLK_PAGEDOWN, SDLK_KP_3, 0x51}, {SDLK_INSERT, SDLK_KP_0, 0x52},
-    {SDLK_DELETE, SDLK_KP_PERIOD, 0x53},
-};
-
-// Alt with a key: AltGr (the Mode modifier) types characters instead.
-bool AltHeld(uint16_t modifiers) { return (modifiers & KMOD_ALT) && !(modifiers & KMOD_MODE); }
 
 }  // namespace
 
-HostKey HostKeyOf(SDL_Keycode key, uint16_t modifiers) {
-  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && AltHeld(modifiers)) return HostKey::FullScreen;
-  if (key == SDLK_PAUSE) return HostKey::Pause;
-  if (modifiers & KMOD_CTRL) {
-    if (key == SDLK_F5) return HostKey::Screenshot;
-    if (key == SDLK_F8) return HostKey::Mute;
-  }
-  return HostKey::None;
+PcKey PcKeyOfSdl(SDL_Keycode key) {
+  if ((key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9)) return static_cast<PcKey>(key);
+  for (const SdlKey& k : kSdlKeys)
+    if (k.sdl == key) return k.key;
+  return PcKey::Other;
 }
 
-std::optional<PcKeyPress> KeyDownPress(SDL_Keycode key, uint16_t modifiers) {
-  const bool shift = modifiers & KMOD_SHIFT;
-  const bool control = modifiers & KMOD_CTRL;
-  const bool alt = AltHeld(modifiers);
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return PcKeyPress{static_cast<uint8_t>(control ? 0x0A : 0x0D), 0x1C};
-    case SDLK_ESCAPE:
-      return PcKeyPress{0x1B, 0x01};
-    case SDLK_BACKSPACE:
-      return PcKeyPress{static_cast<uint8_t>(control ? 0x7F : 0x08), 0x0E};
-    case SDLK_TAB:
-      return shift ? PcKeyPress{0, 0x0F} : PcKeyPress{0x09, 0x0F};
-    default:
-      break;
-  }
-  for (const FunctionKey& f : kFunctionKeys)
-    if (f.key == key) return PcKeyPress{0, alt ? f.alt : control ? f.control : shift ? f.shifted : f.plain};
-  const bool num_lock = modifiers & KMOD_NUM;
-  for (const MovementKey& m : kMovementKeys)
-    if (m.key == key || (m.keypad == key && !num_lock)) return PcKeyPress{0, m.scan};
-  // Keys that type characters give no text with Ctrl or Alt held: the BIOS codes of those combinations.
-  if (key >= SDLK_a && key <= SDLK_z) {
-    const uint8_t scan = ScanCodeOf(static_cast<char>(key));
-    if (alt) return PcKeyPress{0, scan};
-    if (control) return PcKeyPress{static_cast<uint8_t>(key - SDLK_a + 1), scan};
-  }
-  if (alt && key >= SDLK_0 && key <= SDLK_9)  // Alt+1 .. Alt+9, Alt+0: scan codes 78h to 81h
-    return PcKeyPress{0, static_cast<uint8_t>(key == SDLK_0 ? 0x81 : 0x78 + (key - SDLK_1))};
-  if (control && key == SDLK_SPACE) return PcKeyPress{' ', 0x39};
-  return std::nullopt;
-}
-
-std::vector<PcKeyPress> TextPresses(const char* utf8) {
-  std::vector<PcKeyPress> presses;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    uint32_t code_point = *p;
-    int follow = 0;
-    if (*p >= 0xF0) {
-      code_point = *p & 0x07;
-      follow = 3;
-    } else if (*p >= 0xE0) {
-      code_point = *p & 0x0F;
-      follow = 2;
-    } else if (*p >= 0xC0) {
-      code_point = *p & 0x1F;
-      follow = 1;
-    }
-    ++p;
-    for (; follow > 0 && (*p & 0xC0) == 0x80; --follow, ++p) code_point = code_point << 6 | (*p & 0x3F);
-    if (follow > 0) continue;  // cut short: not a character
-    if (const std::optional<uint8_t> character = CodePage437Of(code_point))
-      presses.push_back({*character, *character < 0x80 ? ScanCodeOf(static_cast<char>(*character)) : uint8_t{0}});
-  }
-  return presses;
-}
-
-void KeyTranslator::Hold(PcKeyPress press, uint64_t now_ns) {
-  repeating_ = press;
-  next_repeat_ns_ = now_ns + kRepeatDelayNs;
-}
-
-KeyTranslator::Result KeyTranslator::OnEvent(const SDL_Event& event, uint64_t now_ns) {
-  Result result;
-  if (event.type == SDL_KEYDOWN) {
-    // The window system's own repeats are left out: the typematic below repeats as the PC did. Their text
-    // events go with them.
-    swallow_text_ = true;
-    if (event.key.repeat) return result;
-    down_ = event.key.keysym.scancode;
-    repeating_.reset();
-    const SDL_Keycode key = event.key.keysym.sym;
-    const uint16_t modifiers = event.key.keysym.mod;
-    result.host_key = HostKeyOf(key, modifiers);
-    if (result.host_key != HostKey::None) return result;
-    if (const std::optional<PcKeyPress> press = KeyDownPress(key, modifiers)) {
-      result.presses.push_back(*press);
-      Hold(*press, now_ns);
-      return result;
-    }
-    // Keys that give nothing on the PC with Ctrl or Alt held give no text either (an Alt+key text event would).
-    swallow_text_ = (modifiers & KMOD_CTRL) || AltHeld(modifiers);
-  } else if (event.type == SDL_TEXTINPUT) {
-    if (swallow_text_) {
-      swallow_text_ = false;
-      return result;
-    }
-    result.presses = TextPresses(event.text.text);
-    if (!result.presses.empty() && down_ != SDL_SCANCODE_UNKNOWN) Hold(result.presses.back(), now_ns);
-  } else if (event.type == SDL_KEYUP) {
-    if (event.key.keysym.scancode == down_) {
-      down_ = SDL_SCANCODE_UNKNOWN;
-      repeating_.reset();
-    }
-  }
+KeyModifiers ModifiersOfSdl(uint16_t modifiers) {
+  KeyModifiers result;
+  result.shift = modifiers & KMOD_SHIFT;
+  result.control = modifiers & KMOD_CTRL;
+  result.alt = modifiers & KMOD_ALT;
+  result.alt_gr = modifiers & KMOD_MODE;
+  result.num_lock = modifiers & KMOD_NUM;
   return result;
 }
 
-std::optional<PcKeyPress> KeyTranslator::NextRepeat(uint64_t now_ns) {
-  if (!repeating_ || now_ns < next_repeat_ns_) return std::nullopt;
-  next_repeat_ns_ += kRepeatPeriodNs;
-  return repeating_;
-}
-
-void KeyTranslator::ReleaseAll() {
-  down_ = SDL_SCANCODE_UNKNOWN;
-  repeating_.reset();
+KeyTranslator::Result KeyTranslator::OnEvent(const SDL_Event& event, uint64_t now_ns) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      return KeyDown(PcKeyOfSdl(event.key.keysym.sym), ModifiersOfSdl(event.key.keysym.mod),
+                     event.key.keysym.scancode, event.key.repeat, now_ns);
+    case SDL_TEXTINPUT:
+      return Text(event.text.text, now_ns);
+    case SDL_KEYUP:
+      KeyUp(event.key.keysym.scancode);
+      return {};
+    default:
+      return {};
+  }
 }
