@@ -2,15 +2,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "display/console.h"
 #include "host/host_base.h"
 #include "host/options.h"
+#include "host/program.h"
 #include "host/record_host.h"
 #include "host/window_host.h"
-#include "music/music.h"
-#include "platform/program_end.h"
-#include "sequencer/demo.h"
-#include "sequencer/machine_reset.h"
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
@@ -22,12 +18,7 @@ int main(int argc, char** argv) {
   std::vector<ScriptedKey> keys;
   std::string error;
   ParseKeyScript(options->keys, &keys, &error);  // already checked by ParseOptions
-  MachineSetup setup;
-  setup.machine = options->machine;
-  if (options->memory_set) setup.free_memory_kb = options->memory_kb;
-  setup.time = options->time;
-  setup.data_folder = options->data_folder;
-  ResetMachine(setup);
+  ResetMachine(MachineSetupOf(*options));
 
   std::unique_ptr<HostBase> host;
   if (!options->record.empty())
@@ -44,34 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     return StopExitCode(64);
   }
-
-  SetHost(host.get());
-  exit_code = 0;
-  try {
-    host->Start();
-    RunDemo();
-  } catch (const ProgramEnd& end) {
-    exit_code = end.exit_code;
-  }
-  // Music never outlives the program, whichever way it ends.
-  MusicStop();
-  ConsoleFlushRow();
-  // The last picture stays on the monitor after the end, unless the run was interrupted. Closing the window
-  // then keeps the program's own exit code.
-  if (exit_code < 128) {
-    try {
-      host->AfterEnd(exit_code);
-    } catch (const ProgramEnd& end) {
-      if (end.exit_code >= 128) exit_code = end.exit_code;
-    }
-  }
-  SetHost(nullptr);
-  error.clear();
-  exit_code = host->Finish(exit_code, &error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    exit_code = StopExitCode(exit_code);
-  }
+  exit_code = RunProgram(*host);
   if (options->stats) host->PrintStats();
   return exit_code;
 }

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the show for the browser: a static folder build-web/site/ (index.html, skyward.js, skyward.wasm and the
+# four data files) that any plain web server can serve.
+#
+#   scripts/build-web.sh [BUILD_DIR]      (default build-web)
+#
+# What it needs comes from Debian's packages (emscripten among them, with sudo when not root). The libraries
+# the program links (libxmp 4.5.0, the version of the native build, zlib and libpng) are built for WebAssembly
+# from Debian's own source packages, fetched through a private apt configuration whose source entries are made
+# from this machine's apt sources; they are built once and kept in BUILD_DIR/deps. The console font and the
+# data files come from a native build of the tools in BUILD_DIR/native.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-build-web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+jobs=$(nproc)
+[[ $jobs -gt 8 ]] && jobs=8
+
+scripts/install-packages.sh emscripten dpkg-dev build-essential cmake pkg-config autoconf automake libtool \
+  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core console-setup-linux python3
+# Debian's emcc runs its JavaScript helpers with the node on PATH, which may not be Debian's own.
+export NODE_PATH=/usr/share/nodejs
+
+# The native tools: the console font's source and the data files, made as the native build makes them.
+cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKYWARD_WINDOW=OFF > "$out/native.log"
+cmake --build "$out/native" -j "$jobs" --target psf-to-cpp skyward_data >> "$out/native.log"
+
+# Debian's source packages, through apt with a source list of our own (deb-src of the machine's own entries).
+apt_dir=$out/apt
+source_folder() {  # FOLDER_GLOB: the unpacked source package's folder, if there is one
+  local folders=("$out"/src/$1/)
+  [[ -d ${folders[0]} ]] && echo "${folders[0]}"
+}
+fetch_source() {  # PACKAGE FOLDER_GLOB: unpacks the source package into $out/src unless it is there
+  local package=$1 glob=$2
+  mkdir -p "$out/src"
+  [[ -n $(source_folder "$glob") ]] && return
+  if [[ ! -e $apt_dir/updated ]]; then
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial"
+    local found=0
+    for file in /etc/apt/sources.list.d/*.sources; do
+      [[ -e $file ]] || continue
+      sed 's/^Types:.*/Types: deb-src/' "$file" > "$apt_dir/sources.list.d/$(basename "$file")"
+      found=1
+    done
+    if [[ -f /etc/apt/sources.list ]] && grep -q '^deb ' /etc/apt/sources.list; then
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > "$apt_dir/sources.list.d/from-sources-list.list"
+      found=1
+    fi
+    [[ $found == 1 ]] || { echo "build-web: no apt sources on this machine to fetch source packages from" >&2; exit 1; }
+    apt-get "${apt_options[@]}" update -qq
+    touch "$apt_dir/updated"
+  fi
+  # The release's own suite: the security suite's sources are not on every mirror.
+  local release
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  (cd "$out/src" && apt-get "${apt_options[@]}" source -qq "$package${release:+/$release}")
+}
+apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
+
+deps=$out/deps
+build_dependency() {  # NAME PACKAGE FOLDER_GLOB LIBRARY CONFIGURE...
+  local name=$1 package=$2 glob=$3 library=$4
+  shift 4
+  [[ -f $deps/lib/$library ]] && return
+  fetch_source "$package" "$glob"
+  local source
+  source=$(source_folder "$glob")
+  echo "build-web: building $name for WebAssembly"
+  (cd "$source" && "$@" > "$out/$name.log" 2>&1 && emmake make -j "$jobs" >> "$out/$name.log" 2>&1 &&
+   emmake make install >> "$out/$name.log" 2>&1) || { echo "build-web: $name failed, see $out/$name.log" >&2; exit 1; }
+}
+build_dependency libxmp libxmp 'libxmp-4.5.0' libxmp.a \
+  emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static --prefix="$deps"
+build_dependency zlib zlib 'zlib-1.*' libz.a \
+  emconfigure ./configure --static --prefix="$deps"
+build_dependency libpng libpng1.6 'libpng1.6-1.6.*' libpng16.a \
+  env CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" emconfigure ./configure --host=wasm32-unknown-emscripten \
+  --disable-shared --enable-static --prefix="$deps"
+
+# The program.
+emcmake cmake -S . -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DSKYWARD_NATIVE_BUILD="$out/native" -DSKYWARD_WEB_DEPS="$deps" > "$out/wasm.log"
+cmake --build "$out/wasm" -j "$jobs" >> "$out/wasm.log" || { tail -n 40 "$out/wasm.log" >&2; exit 1; }
+
+site=$out/site
+rm -rf "$site"
+mkdir -p "$site"
+cp src/web/index.html "$out/wasm/src/web/skyward.js" "$out/wasm/src/web/skyward.wasm" "$site/"
+cp "$out"/native/data/skyward.00[1-4] "$site/"
+echo "build-web: the page is in ${site#"$root"/}"

@@ -1,0 +1,48 @@
+#include "host/program.h"
+
+#include <cstdio>
+
+#include "display/console.h"
+#include "music/music.h"
+#include "platform/program_end.h"
+#include "sequencer/demo.h"
+
+MachineSetup MachineSetupOf(const Options& options) {
+  MachineSetup setup;
+  setup.machine = options.machine;
+  if (options.memory_set) setup.free_memory_kb = options.memory_kb;
+  setup.time = options.time;
+  setup.data_folder = options.data_folder;
+  return setup;
+}
+
+int RunProgram(HostBase& host) {
+  SetHost(&host);
+  int exit_code = 0;
+  try {
+    host.Start();
+    RunDemo();
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+  }
+  // Music never outlives the program, whichever way it ends.
+  MusicStop();
+  ConsoleFlushRow();
+  // The last picture stays on the monitor after the end, unless the run was interrupted. Closing the window
+  // then keeps the program's own exit code.
+  if (exit_code < 128) {
+    try {
+      host.AfterEnd(exit_code);
+    } catch (const ProgramEnd& end) {
+      if (end.exit_code >= 128) exit_code = end.exit_code;
+    }
+  }
+  SetHost(nullptr);
+  std::string error;
+  exit_code = host.Finish(exit_code, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    exit_code = StopExitCode(exit_code);
+  }
+  return exit_code;
+}

@@ -1,0 +1,329 @@
+// The web host and the program of the web page: the picture of every retrace in the page's canvas, in step with
+// real time, the keys typed into the page in the keyboard buffer, and the music through WebAudio.
+//
+// The show's waits are blocking procedures; each retrace hands control back to the browser (web_sleep_ms, an
+// Asyncify import) until its time comes, so the page stays alive while the show runs as it does natively.
+// Real time: retrace r is shown when the page's clock reaches origin + r / 70 s, the origin moved on by every
+// pause; a show that falls behind leaves out pictures (at most kMostSkipped in a row), and one that is more than
+// kGiveUpMs behind (a hidden tab) gives the lost time up. Headless (?headless): the virtual clock runs free, the
+// page only gets control back now and then, and the frame log is handed to the page's script at the end.
+//
+// The page's script (index.html) owns the canvas, the audio context and the data files; the functions below
+// written in JavaScript call into its Skyward object.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+#include "display/frame_record.h"
+#include "host/frame.h"
+#include "host/host_base.h"
+#include "host/options.h"
+#include "host/pc_keys.h"
+#include "host/program.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/show_step.h"
+
+// clang-format off
+EM_JS(void, web_sleep_ms, (double ms), {
+  return Asyncify.handleSleep(wakeUp => setTimeout(wakeUp, ms));
+});
+EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height, double retrace, const char* step), {
+  Skyward.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace, UTF8ToString(step));
+});
+EM_JS(void, web_key_delivered, (double retrace, int character, int scan), {
+  Skyward.keysDelivered.push({retrace: retrace, character: character, scan: scan});
+});
+EM_JS(int, web_sound_start, (int rate), { return Skyward.soundStart(rate); });
+EM_JS(void, web_sound_queue, (const int16_t* stereo, int frames), {
+  Skyward.soundQueue(HEAP16.subarray(stereo >> 1, (stereo >> 1) + 2 * frames), frames);
+});
+EM_JS(double, web_sound_buffered_ms, (), { return Skyward.soundBufferedMs(); });
+EM_JS(void, web_sound_stop, (), { Skyward.soundStop(); });
+EM_JS(void, web_set_state, (int paused, int muted), { Skyward.setState(!!paused, !!muted); });
+EM_JS(void, web_full_screen, (), { Skyward.toggleFullScreen(); });
+EM_JS(void, web_screenshot, (), { Skyward.screenshot(); });
+EM_JS(void, web_program_ended, (int exit_code, const char* frame_log), {
+  Skyward.programEnded(exit_code, frame_log ? UTF8ToString(frame_log) : null);
+});
+// clang-format on
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / kRetracesPerSecond;
+constexpr int kMostSkipped = 6;              // a late show still shows every seventh retrace
+constexpr double kGiveUpMs = 250;
+constexpr double kHeadlessYieldMs = 50;      // how long a headless run keeps the page busy at a time
+constexpr double kSoundAheadMs = 120;        // music mixed ahead of the audio clock
+constexpr int kSoundChunksPerSecond = 50;
+constexpr const char* kFrameLogPath = "/frames.log";
+
+class WebHost final : public HostBase {
+ public:
+  WebHost(const Options& options, std::vector<ScriptedKey> keys) : HostBase(options, std::move(keys)) {}
+
+  void Start() override {
+    HostBase::Start();
+    origin_ms_ = emscripten_get_now();
+    last_yield_ms_ = origin_ms_;
+  }
+
+  // Visitors can always type; a headless run has only its key script.
+  void WaitForKey() override {
+    if (options().headless)
+      HostBase::WaitForKey();
+    else
+      IdleToNextRetrace();
+  }
+
+  // The last text screen stays, with DOS's prompt and its cursor, until a key. A program that ended in a
+  // graphics mode (a run-time error) wrote its message to the text screen, which a page without a terminal
+  // shows then, as the text mode shows it.
+  void AfterEnd(int /*exit_code*/) override {
+    if (options().headless) return;
+    ConsoleShowDosPrompt();
+    if (ShownFrame.view != DisplayView::Text) {
+      FrameRecord text;
+      text.retrace = ShownFrame.retrace;
+      std::memcpy(text.cells, TextScreen, sizeof text.cells);
+      text.cursor_column = Cursor.column;
+      text.cursor_row = Cursor.row;
+      text.cursor_on = true;
+      std::copy(TextPalette.begin(), TextPalette.end(), text.dac.begin());
+      Draw(text);
+      return;
+    }
+    FlushKeyboard();
+    while (!KeyWaiting()) IdleToNextRetrace();
+  }
+
+  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+    if (options().headless) return HostBase::StartSound(mix_rate_hz, mixer);
+    if (!web_sound_start(static_cast<int>(mix_rate_hz))) return false;
+    mixer_ = mixer;
+    mix_rate_hz_ = mix_rate_hz;
+    FeedSound();
+    return true;
+  }
+
+  void StopSound() override {
+    if (!mixer_) return;
+    web_sound_stop();
+    mixer_ = nullptr;
+  }
+
+  // A key typed into the page: its host key is carried out at once (full screen needs the key's own event), its
+  // PC key presses wait for the next retrace. True when the key is the show's or the host's.
+  bool KeyDown(const char* code, const char* key, KeyModifiers modifiers, bool repeat) {
+    const PcKeyTranslator::Result result =
+        DomKeyDown(keys_, code, key, modifiers, repeat, RetraceTimeNs(ShownFrame.retrace));
+    RunHostKey(result.host_key);
+    if (!paused_) pending_.insert(pending_.end(), result.presses.begin(), result.presses.end());
+    return result.host_key != HostKey::None || !result.presses.empty() || PcKeyOfDom(code, key) != PcKey::Other;
+  }
+  void KeyUp(const char* code) { DomKeyUp(keys_, code); }
+  void ReleaseKeys() { keys_.ReleaseAll(); }
+
+  // A frame in the canvas.
+  void Draw(const FrameRecord& frame) {
+    const int width = FrameWidth(frame), height = FrameHeight(frame);
+    rgba_.resize(static_cast<size_t>(width) * height);
+    FrameToRgb(frame, colours_.Of(frame.dac), rgba_.data());
+    // The canvas takes bytes R, G, B, A: 0xAABBGGRR on the little-endian WebAssembly machine.
+    for (uint32_t& pixel : rgba_) pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+    web_show_picture(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height,
+                     static_cast<double>(frame.retrace), ShowStep);
+  }
+
+ protected:
+  void Present(const FrameRecord& frame) override {
+    const uint64_t retrace = frame.retrace;
+    const uint64_t show_ns = RetraceTimeNs(retrace);
+    for (const PcKeyPress& press : pending_) Deliver(press);
+    pending_.clear();
+    if (paused_) WaitWhilePaused();
+    while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) Deliver(*press);
+
+    if (options().headless) {
+      if (emscripten_get_now() - last_yield_ms_ >= kHeadlessYieldMs) {
+        Draw(frame);
+        web_sleep_ms(0);
+        last_yield_ms_ = emscripten_get_now();
+      }
+      return;
+    }
+    double due_ms = origin_ms_ + static_cast<double>(show_ns) / 1e6;
+    double now_ms = emscripten_get_now();
+    if (now_ms - due_ms > kGiveUpMs) {
+      origin_ms_ += now_ms - due_ms;
+      due_ms = now_ms;
+    }
+    if (due_ms > now_ms) {
+      web_sleep_ms(due_ms - now_ms);
+      now_ms = emscripten_get_now();
+    }
+    if (now_ms - due_ms <= kFrameMs || skipped_ >= kMostSkipped) {
+      Draw(frame);
+      skipped_ = 0;
+    } else {
+      ++skipped_;
+    }
+    FeedSound();
+  }
+
+ private:
+  void Deliver(PcKeyPress press) {
+    if (PushKey(press.character, press.scan))
+      web_key_delivered(static_cast<double>(ShownFrame.retrace), press.character, press.scan);
+  }
+
+  void RunHostKey(HostKey key) {
+    switch (key) {
+      case HostKey::None:
+        return;
+      case HostKey::FullScreen:
+        web_full_screen();
+        return;
+      case HostKey::Pause:
+        paused_ = !paused_;
+        keys_.ReleaseAll();
+        break;
+      case HostKey::Screenshot:
+        web_screenshot();
+        return;
+      case HostKey::Mute:
+        muted_ = !muted_;
+        break;
+    }
+    web_set_state(paused_, muted_);
+  }
+
+  // Pause: the virtual clock and the music stand still until Pause is pressed again.
+  void WaitWhilePaused() {
+    const double start_ms = emscripten_get_now();
+    while (paused_) web_sleep_ms(50);
+    origin_ms_ += emscripten_get_now() - start_ms;
+    pending_.clear();
+  }
+
+  // Keeps the music mixed kSoundAheadMs ahead of the audio clock.
+  void FeedSound() {
+    if (!mixer_) return;
+    const int frames = static_cast<int>(mix_rate_hz_ / kSoundChunksPerSecond);
+    mix_.resize(static_cast<size_t>(2 * frames));
+    while (web_sound_buffered_ms() < kSoundAheadMs) {
+      mixer_(mix_.data(), frames);
+      web_sound_queue(mix_.data(), frames);
+    }
+  }
+
+  PcKeyTranslator keys_;
+  std::vector<PcKeyPress> pending_;
+  double origin_ms_ = 0, last_yield_ms_ = 0;
+  int skipped_ = 0;
+  bool paused_ = false, muted_ = false;
+  SoundMixer mixer_ = nullptr;
+  uint32_t mix_rate_hz_ = 0;
+  std::vector<int16_t> mix_;
+  ColourTable colours_;
+  std::vector<uint32_t> rgba_;
+};
+
+WebHost* web_host = nullptr;
+
+// The page's query, name and value after name and value, as the native program's command line. False with a
+// message for a parameter that the page does not take.
+bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, std::string* error) {
+  words->push_back("skyward");
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "headless") {
+      if (!value.empty() && value != "1") {
+        *error = "headless takes no value (or 1)";
+        return false;
+      }
+      words->push_back("--headless");
+    } else if (name == "keys" || name == "machine" || name == "time" || name == "memory") {
+      words->push_back("--" + name);
+      words->push_back(value);
+    } else {
+      *error = "unknown page parameter " + name + " (the page takes keys, machine, time, memory and headless)";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int SkywardKeyDown(const char* code, const char* key, int modifiers, int repeat) {
+  if (!web_host) return 0;
+  KeyModifiers m;
+  m.shift = modifiers & 1;
+  m.control = modifiers & 2;
+  m.alt = modifiers & 4;
+  m.alt_gr = modifiers & 8;
+  m.num_lock = modifiers & 16;
+  return web_host->KeyDown(code, key, m, repeat != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void SkywardKeyUp(const char* code) {
+  if (web_host) web_host->KeyUp(code);
+}
+
+EMSCRIPTEN_KEEPALIVE void SkywardReleaseKeys() {
+  if (web_host) web_host->ReleaseKeys();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words;
+  std::string error;
+  if (!CommandLineOfPage(argc, argv, &words, &error)) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    web_program_ended(64, nullptr);
+    return 64;
+  }
+  std::vector<char*> word_pointers;
+  for (std::string& word : words) word_pointers.push_back(word.data());
+  int exit_code = 0;
+  std::optional<Options> options =
+      ParseOptions(static_cast<int>(word_pointers.size()), word_pointers.data(), &exit_code);
+  if (!options) {
+    web_program_ended(exit_code, nullptr);
+    return exit_code;
+  }
+  if (options->headless) options->frame_log = kFrameLogPath;
+
+  std::vector<ScriptedKey> keys;
+  ParseKeyScript(options->keys, &keys, &error);  // already checked by ParseOptions
+  ResetMachine(MachineSetupOf(*options));
+  auto host = std::make_unique<WebHost>(*options, std::move(keys));
+  if (!host->OpenOutputs(&error)) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    web_program_ended(64, nullptr);
+    return 64;
+  }
+  web_host = host.get();
+  exit_code = RunProgram(*host);
+  web_host = nullptr;
+  std::string frame_log;
+  if (options->headless) {
+    if (FILE* file = std::fopen(kFrameLogPath, "rb")) {
+      char buffer[65536];
+      for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) frame_log.append(buffer, got);
+      std::fclose(file);
+    }
+  }
+  web_program_ended(exit_code, options->headless ? frame_log.c_str() : nullptr);
+  return exit_code;
+}
