@@ -92,7 +92,7 @@ async function headlessFrameLogs(browser, url) {
   for (const machine of ["unlimited", "486dx2"]) {
     const page = await browser.newPage();
     await page.goto(url + "?headless&keys=y+6&machine=" + machine + "&time=" + kTime);
-    await page.waitForFunction(() => Skyward.exitCode !== null, null, {timeout: 240000});
+    await page.waitForFunction(() => Skyward.exitCode !== null, null, {timeout: 120000});
     const exitCode = await page.evaluate(() => Skyward.exitCode);
     const pageLog = await page.evaluate(() => window.frameLog);
     await page.close();
@@ -172,9 +172,13 @@ async function missingDataFile(browser, url) {
   const lines = [];
   page.on("console", message => lines.push(message.text()));
   await page.route("**/skyward.002", route => route.fulfill({status: 404, body: "not found"}));
-  await page.goto(url + "?headless&keys=y+6&machine=unlimited");
+  await page.goto(url + "?keys=y+6&machine=unlimited");
   await page.waitForFunction(() => Skyward.exitCode !== null, null, {timeout: 60000});
-  const result = await page.evaluate(() => ({exitCode: Skyward.exitCode, shown: Skyward.shown}));
+  const result = await page.evaluate(() => {
+    const source = Skyward.source;
+    const pixels = new Uint32Array(source.getContext("2d").getImageData(0, 0, source.width, source.height).data.buffer);
+    return {exitCode: Skyward.exitCode, shown: Skyward.shown, colours: new Set(pixels).size};
+  });
   const error = lines.find(line => line.startsWith("Runtime error 2 at"));
   const nativeRun = (() => {
     const folder = path.join(work, "data-without-002");
@@ -186,7 +190,8 @@ async function missingDataFile(browser, url) {
   })();
   check(result.exitCode === 2 && nativeRun.status === 2, "a missing data file ends the page with 2, as natively");
   check(error && nativeRun.stdout.includes(error), "the page writes the native run-time error: " + error);
-  check(result.shown && result.shown.width === 640, "the run-time error stays on the text screen");
+  check(result.shown && result.shown.width === 640 && result.colours > 1,
+        "the page then shows the text screen with the run-time error");
   await page.close();
 }
 
