@@ -82,7 +82,7 @@ build_dependency libpng libpng1.6 'libpng1.6-1.6.*' libpng16.a \
   --disable-shared --enable-static --prefix="$deps"
 
 # The program.
-emcmake cmake -S . -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+emcmake cmake -S . -B "$out/wasm" -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF \
   -DSKYWARD_NATIVE_BUILD="$out/native" -DSKYWARD_WEB_DEPS="$deps" > "$out/wasm.log"
 cmake --build "$out/wasm" -j "$jobs" >> "$out/wasm.log" || { tail -n 40 "$out/wasm.log" >&2; exit 1; }
 
