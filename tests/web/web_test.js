@@ -3,6 +3,8 @@
 //   - a real-time run driven by key presses shows, at the start screen, in the intro and in the dot curve, the
 //     picture that the native program dumps for the same retrace; the music plays and is not silence; a key
 //     ends the dot curve early;
+//   - the host's keys: Ctrl+F5 downloads the picture as a PNG named as the native screenshots, Pause stops the
+//     show and starts it again, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
 //   - a data file that cannot be fetched gives the program's run-time error on the text screen; bad page
 //     parameters give their message.
 //
@@ -167,6 +169,39 @@ async function realTimeRun(browser, url) {
   await decoder.close();
 }
 
+async function hostKeys(browser, url) {
+  const page = await browser.newPage({acceptDownloads: true});
+  await page.goto(url + "?time=" + kTime);
+  await waitForStep(page, "StartScreen");
+  await page.waitForFunction(() => Skyward.shown.retrace >= 5);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
+  const name = download.suggestedFilename();
+  const file = path.join(work, name);
+  await download.saveAs(file);
+  const saved = await decodePng(page, file);
+  check(/^skyward-\d{8}-\d{3}\.png$/.test(name) && saved.width === 640 && saved.height === 400,
+        "Ctrl+F5 downloads the picture at its own size as " + name);
+
+  await page.keyboard.press("Pause");
+  await page.waitForFunction(() => Skyward.paused);
+  const pausedAt = await page.evaluate(() => Skyward.shown.retrace);
+  await page.waitForTimeout(500);
+  const stillAt = await page.evaluate(() => Skyward.shown.retrace);
+  await page.keyboard.press("Pause");
+  await page.waitForFunction(r => Skyward.shown.retrace > r + 5, stillAt);
+  check(stillAt <= pausedAt + 1, "Pause holds the show (retrace " + pausedAt + " to " + stillAt + ") and lets it go on");
+
+  await page.keyboard.press("Alt+Enter");
+  await page.waitForFunction(() => document.fullscreenElement === Skyward.stage, null, {timeout: 5000})
+    .catch(() => {});
+  check(await page.evaluate(() => document.fullscreenElement === Skyward.stage), "Alt+Enter shows the show full screen");
+  await page.keyboard.press("Control+F8");
+  check(await page.evaluate(() => Skyward.muted && document.getElementById("state").textContent.includes("muted")),
+        "Ctrl+F8 mutes");
+  check((await page.evaluate(() => Skyward.keysDelivered.length)) === 0, "no host key reached the show");
+  await page.close();
+}
+
 async function missingDataFile(browser, url) {
   const page = await browser.newPage();
   const lines = [];
@@ -223,6 +258,7 @@ async function badParameters(browser, url) {
   try {
     await headlessFrameLogs(browser, url);
     await realTimeRun(browser, url);
+    await hostKeys(browser, url);
     await missingDataFile(browser, url);
     await badParameters(browser, url);
   } catch (error) {
