@@ -2,7 +2,7 @@
 //   - headless runs with fixed keys and time on two machine profiles give the native frame log byte for byte;
 //   - a real-time run driven by key presses shows, at the start screen, in the intro and in the dot curve, the
 //     picture that the native program dumps for the same retrace; the music plays and is not silence; a key
-//     ends the dot curve early;
+//     ends the dot curve early; answered "n", no audio context is made;
 //   - the host's keys: Ctrl+F5 downloads the picture as a PNG named as the native screenshots, Pause stops the
 //     show and starts it again, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
 //   - a data file that cannot be fetched gives the program's run-time error on the text screen; bad page
@@ -111,8 +111,23 @@ async function waitForStep(page, step, timeout = 60000) {
   await page.waitForFunction(s => Skyward.shown && Skyward.shown.step === s, step, {timeout});
 }
 
+// Counts the audio contexts that the page creates.
+function countAudioContexts(page) {
+  return page.addInitScript(() => {
+    window.audioContextsMade = 0;
+    const Original = window.AudioContext;
+    window.AudioContext = class extends Original {
+      constructor(...args) {
+        super(...args);
+        ++window.audioContextsMade;
+      }
+    };
+  });
+}
+
 async function realTimeRun(browser, url) {
   const page = await browser.newPage({viewport: {width: 800, height: 640}});
+  await countAudioContexts(page);
   await page.goto(url + "?time=" + kTime);
   await waitForStep(page, "StartScreen");
   await page.waitForFunction(() => Skyward.shown.retrace >= 10);
@@ -132,6 +147,7 @@ async function realTimeRun(browser, url) {
   check(audio && audio.state === "running", "the audio context runs (" + JSON.stringify(audio) + ")");
   check(audio && audio.rate === 16000, "the audio context runs at the mixing rate of answer 6, 16000 Hz");
   check(audio && audio.peak > 1000, "the music mixed since the dot curve began is not silence");
+  check((await page.evaluate(() => window.audioContextsMade)) === 1, "one audio context for the music");
   await page.keyboard.press("Space");
   await page.waitForFunction(() => Skyward.shown.step !== "DotCurve", null, {timeout: 10000});
   const keys = await page.evaluate(() => Skyward.keysDelivered);
@@ -167,6 +183,19 @@ async function realTimeRun(browser, url) {
           ") is the native picture of that retrace");
   }
   await decoder.close();
+}
+
+async function noMusic(browser, url) {
+  const page = await browser.newPage();
+  await countAudioContexts(page);
+  await page.goto(url + "?machine=unlimited");
+  await waitForStep(page, "StartScreen");
+  await page.keyboard.press("n");
+  await page.keyboard.press("6");
+  await waitForStep(page, "DotCurve", 30000);
+  check((await page.evaluate(() => window.audioContextsMade)) === 0,
+        "answered n, the show runs into the dot curve without an audio context");
+  await page.close();
 }
 
 async function hostKeys(browser, url) {
@@ -258,6 +287,7 @@ async function badParameters(browser, url) {
   try {
     await headlessFrameLogs(browser, url);
     await realTimeRun(browser, url);
+    await noMusic(browser, url);
     await hostKeys(browser, url);
     await missingDataFile(browser, url);
     await badParameters(browser, url);
