@@ -3,21 +3,21 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
-#include <sstream>
 
 #include "host/frame.h"
 #include "platform/clock.h"
 #include "platform/show_step.h"
 
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges) {
-  std::istringstream items(list);
-  std::string item;
   auto number = [](const std::string& text, uint64_t* value) {
     if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     *value = std::stoull(text);
     return true;
   };
-  while (std::getline(items, item, ',')) {
+  // Items between commas; an empty one (the list's first or last too) is no item.
+  for (size_t begin = 0, comma = 0; comma != std::string::npos; begin = comma + 1) {
+    comma = list.find(',', begin);
+    const std::string item = list.substr(begin, comma - begin);  // to the end when comma is npos
     const size_t dash = item.find('-');
     uint64_t first, last;
     if (dash == std::string::npos) {
@@ -28,7 +28,7 @@ bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uin
     }
     ranges->emplace_back(first, last);
   }
-  return !ranges->empty() && list.back() != ',';
+  return true;
 }
 
 FrameDumper::FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder)

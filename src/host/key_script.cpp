@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <sstream>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -44,10 +44,13 @@ uint8_t ScanCodeOf(char character) {
 }
 
 bool ParseKeyScript(const std::string& script, std::vector<ScriptedKey>* keys, std::string* error) {
-  std::istringstream words(script);
-  std::string word;
+  constexpr const char* kBlanks = " \t\n\v\f\r";
   uint64_t retrace = 0;
-  while (words >> word) {
+  for (size_t begin = script.find_first_not_of(kBlanks); begin != std::string::npos;
+       begin = script.find_first_not_of(kBlanks, begin)) {
+    const size_t end = script.find_first_of(kBlanks, begin);
+    const std::string word = script.substr(begin, end - begin);  // to the end when end is npos
+    begin = end;
     if (word.size() > 1 && word[0] == '@') {
       const std::string digits = word.substr(1);
       if (digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) {
