@@ -130,8 +130,11 @@ class WebHost final : public HostBase {
   void KeyUp(const char* code) { DomKeyUp(keys_, code); }
   void ReleaseKeys() { keys_.ReleaseAll(); }
 
-  // A frame in the canvas.
+  // A frame in the canvas, unless the canvas shows its picture already.
   void Draw(const FrameRecord& frame) {
+    if (drawn_any_ && SamePicture(frame, drawn_)) return;
+    drawn_ = frame;
+    drawn_any_ = true;
     const int width = FrameWidth(frame), height = FrameHeight(frame);
     rgba_.resize(static_cast<size_t>(width) * height);
     FrameToRgb(frame, colours_.Of(frame.dac), rgba_.data());
@@ -178,6 +181,13 @@ class WebHost final : public HostBase {
   }
 
  private:
+  static bool SamePicture(const FrameRecord& a, const FrameRecord& b) {
+    if (a.view != b.view || a.dac != b.dac) return false;
+    if (a.view != DisplayView::Text) return a.pixels == b.pixels;
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_on == b.cursor_on &&
+           a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row;
+  }
+
   void Deliver(PcKeyPress press) {
     if (PushKey(press.character, press.scan))
       web_key_delivered(static_cast<double>(ShownFrame.retrace), press.character, press.scan);
@@ -232,6 +242,8 @@ class WebHost final : public HostBase {
   uint32_t mix_rate_hz_ = 0;
   std::vector<int16_t> mix_;
   ColourTable colours_;
+  FrameRecord drawn_;  // the frame whose picture the canvas shows
+  bool drawn_any_ = false;
   std::vector<uint32_t> rgba_;
 };
 
