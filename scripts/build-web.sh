@@ -23,9 +23,16 @@ scripts/install-packages.sh emscripten dpkg-dev build-essential cmake pkg-config
 # Debian's emcc runs its JavaScript helpers with the node on PATH, which may not be Debian's own.
 export NODE_PATH=/usr/share/nodejs
 
+step() {  # LOG COMMAND...: runs the command with its output in LOG; on failure shows the log's end
+  local log=$1
+  shift
+  "$@" >> "$log" 2>&1 || { echo "build-web: failed, the end of $log:" >&2; tail -n 30 "$log" >&2; exit 1; }
+}
+
 # The native tools: the console font's source and the data files, made as the native build makes them.
-cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKYWARD_WINDOW=OFF > "$out/native.log"
-cmake --build "$out/native" -j "$jobs" --target psf-to-cpp skyward_data >> "$out/native.log"
+: > "$out/native.log"
+step "$out/native.log" cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKYWARD_WINDOW=OFF
+step "$out/native.log" cmake --build "$out/native" -j "$jobs" --target psf-to-cpp skyward_data
 
 # Debian's source packages, through apt with a source list of our own (deb-src of the machine's own entries).
 apt_dir=$out/apt
@@ -70,8 +77,12 @@ build_dependency() {  # NAME PACKAGE FOLDER_GLOB LIBRARY CONFIGURE...
   local source
   source=$(source_folder "$glob")
   echo "build-web: building $name for WebAssembly"
-  (cd "$source" && "$@" > "$out/$name.log" 2>&1 && emmake make -j "$jobs" >> "$out/$name.log" 2>&1 &&
-   emmake make install >> "$out/$name.log" 2>&1) || { echo "build-web: $name failed, see $out/$name.log" >&2; exit 1; }
+  : > "$out/$name.log"
+  cd "$source"
+  step "$out/$name.log" "$@"
+  step "$out/$name.log" emmake make -j "$jobs"
+  step "$out/$name.log" emmake make install
+  cd "$root"
 }
 build_dependency libxmp libxmp 'libxmp-4.5.0' libxmp.a \
   emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static --prefix="$deps"
@@ -82,9 +93,10 @@ build_dependency libpng libpng1.6 'libpng1.6-1.6.*' libpng16.a \
   --disable-shared --enable-static --prefix="$deps"
 
 # The program.
-emcmake cmake -S . -B "$out/wasm" -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF \
-  -DSKYWARD_NATIVE_BUILD="$out/native" -DSKYWARD_WEB_DEPS="$deps" > "$out/wasm.log"
-cmake --build "$out/wasm" -j "$jobs" >> "$out/wasm.log" || { tail -n 40 "$out/wasm.log" >&2; exit 1; }
+: > "$out/wasm.log"
+step "$out/wasm.log" emcmake cmake -S . -B "$out/wasm" -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF \
+  -DSKYWARD_NATIVE_BUILD="$out/native" -DSKYWARD_WEB_DEPS="$deps"
+step "$out/wasm.log" cmake --build "$out/wasm" -j "$jobs"
 
 site=$out/site
 rm -rf "$site"

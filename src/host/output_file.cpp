@@ -1,7 +1,6 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +32,8 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     unsigned char random[kRandomCharacters];
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    // getentropy rather than getrandom: the browser build's C library has only the former.
+    if (getentropy(random, sizeof random) != 0) return -1;
     std::string hidden = "." + name + kMarker;
     for (const unsigned char byte : random) hidden += kAlphabet[byte % (sizeof kAlphabet - 1)];
     hidden += suffix;
