@@ -9,6 +9,7 @@
 // ends with 0 after "Error writing trailer" on a full disk unless told -xerror).
 #include "host/record_host.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +18,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "display/console.h"
 #include "host/ffmpeg_process.h"
@@ -123,25 +127,105 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
 // 32-bit RGB to BT.709 4:2:0 at the studio range, the area's rows and columns taken out to even bounds: a luma
 // sample per pixel, and the chroma of each 2 x 2 block from the sum of its four colours. Coefficients in 1/65536.
 // Nearly every block is of one colour (a graphics pixel doubled, the inside of a scaled pixel, a flat area), and
-// such a block takes its three samples from a small table of the colours converted last.
+// such a block takes its three samples from the block before it or from a small table of the colours converted
+// last. A large area is spread over a few threads, a band of rows each with a table of its own: at 1440 x 1080
+// the conversion alone would hold one processor at more than a quarter of real time.
 class YuvConverter {
  public:
+  YuvConverter() {
+    cpu_set_t cpus;
+    const int usable = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    tables_.resize(static_cast<size_t>(std::clamp(usable, 1, kMaxBands)));
+    for (int band = 1; band < static_cast<int>(tables_.size()); ++band)
+      workers_.emplace_back([this, band] { Work(band); });
+  }
+
+  ~YuvConverter() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    start_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
   void Convert(const uint32_t* argb, int width, PictureRect area, uint8_t* luma, uint8_t* blue, uint8_t* red) {
-    const int left = area.x & ~1, right = (area.x + area.width + 1) & ~1;
-    const int top = area.y & ~1, bottom = (area.y + area.height + 1) & ~1;
-    for (int y = top; y < bottom; y += 2) {
-      const uint32_t* upper = argb + static_cast<size_t>(y) * width;
+    job_ = {argb, width, area.x & ~1, (area.x + area.width + 1) & ~1, area.y & ~1, (area.y + area.height + 1) & ~1,
+            luma, blue, red};
+    const int64_t pixels = int64_t{job_.right - job_.left} * (job_.bottom - job_.top);
+    const int bands =
+        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(tables_.size()), 1 + pixels / kBandPixels));
+    {
+      const std::lock_guard lock(mutex_);
+      bands_ = bands;
+      if (bands > 1) {
+        ++generation_;
+        pending_ = bands - 1;
+      }
+    }
+    if (bands > 1) start_.notify_all();
+    ConvertBand(0, bands);
+    if (bands > 1) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [this] { return pending_ == 0; });
+    }
+  }
+
+ private:
+  struct Entry {
+    uint32_t colour = 0;
+    uint8_t luma = 16, blue = 128, red = 128;  // black
+  };
+  using Table = std::array<Entry, 4096>;  // colour 0 (transparent) is no pixel's: an empty entry
+  struct Job {
+    const uint32_t* argb;
+    int width, left, right, top, bottom;
+    uint8_t *luma, *blue, *red;
+  };
+  static constexpr int kMaxBands = 4;
+  static constexpr int64_t kBandPixels = 128 * 1024;  // a smaller area is not worth waking a thread for
+
+  void Work(int band) {
+    uint64_t seen = 0;
+    for (;;) {
+      int bands;
+      {
+        std::unique_lock lock(mutex_);
+        start_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        bands = bands_;
+      }
+      if (band >= bands) continue;  // an area too small for this band
+      ConvertBand(band, bands);
+      const std::lock_guard lock(mutex_);
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  // The band's share of the job's row pairs.
+  void ConvertBand(int band, int bands) {
+    const Job& job = job_;
+    const int pairs = (job.bottom - job.top) / 2;
+    const int first = job.top + 2 * (pairs * band / bands);
+    const int last = job.top + 2 * (pairs * (band + 1) / bands);
+    Table& table = tables_[static_cast<size_t>(band)];
+    const int width = job.width;
+    for (int y = first; y < last; y += 2) {
+      const uint32_t* upper = job.argb + static_cast<size_t>(y) * width;
       const uint32_t* lower = upper + width;
-      uint8_t* luma_upper = luma + static_cast<size_t>(y) * width;
+      uint8_t* luma_upper = job.luma + static_cast<size_t>(y) * width;
       uint8_t* luma_lower = luma_upper + width;
-      const size_t chroma_row = static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
-      for (int x = left; x < right; x += 2) {
+      uint8_t* blue = job.blue + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
+      uint8_t* red = job.red + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
+      const Entry* entry = &table[0];
+      for (int x = job.left; x < job.right; x += 2) {
         const uint32_t colour = upper[x];
         if (upper[x + 1] == colour && lower[x] == colour && lower[x + 1] == colour) {
-          const Entry& entry = Of(colour);
-          luma_upper[x] = luma_upper[x + 1] = luma_lower[x] = luma_lower[x + 1] = entry.luma;
-          blue[chroma_row + x / 2] = entry.blue;
-          red[chroma_row + x / 2] = entry.red;
+          if (entry->colour != colour) entry = &Of(table, colour);
+          luma_upper[x] = luma_upper[x + 1] = luma_lower[x] = luma_lower[x + 1] = entry->luma;
+          blue[x / 2] = entry->blue;
+          red[x / 2] = entry->red;
           continue;
         }
         int sum_r = 0, sum_g = 0, sum_b = 0;
@@ -153,17 +237,12 @@ class YuvConverter {
             sum_g += g;
             sum_b += b;
           }
-        blue[chroma_row + x / 2] = BlueDifference(sum_r, sum_g, sum_b);
-        red[chroma_row + x / 2] = RedDifference(sum_r, sum_g, sum_b);
+        blue[x / 2] = BlueDifference(sum_r, sum_g, sum_b);
+        red[x / 2] = RedDifference(sum_r, sum_g, sum_b);
       }
     }
   }
 
- private:
-  struct Entry {
-    uint32_t colour = 0;
-    uint8_t luma = 16, blue = 128, red = 128;  // black
-  };
   static int Red(uint32_t pixel) { return static_cast<int>(pixel >> 16 & 0xFF); }
   static int Green(uint32_t pixel) { return static_cast<int>(pixel >> 8 & 0xFF); }
   static int Blue(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
@@ -177,15 +256,24 @@ class YuvConverter {
   static uint8_t RedDifference(int r, int g, int b) {
     return static_cast<uint8_t>((28784 * r - 26145 * g - 2639 * b + (128 << 18) + (1 << 17)) >> 18);
   }
-  const Entry& Of(uint32_t colour) {
-    Entry& entry = table_[((colour & 0xFFFFFF) * 2654435761u) >> 20];
+  static const Entry& Of(Table& table, uint32_t colour) {
+    Entry& entry = table[((colour & 0xFFFFFF) * 2654435761u) >> 20];
     if (entry.colour != colour) {
       const int r = Red(colour), g = Green(colour), b = Blue(colour);
       entry = {colour, Luma(r, g, b), BlueDifference(4 * r, 4 * g, 4 * b), RedDifference(4 * r, 4 * g, 4 * b)};
     }
     return entry;
   }
-  std::array<Entry, 4096> table_{};  // colour 0 (transparent) is no pixel's: an empty entry
+
+  std::vector<Table> tables_;  // one per band
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable start_, done_;
+  uint64_t generation_ = 0;  // counts the jobs handed to the workers
+  int pending_ = 0;          // workers still converting the job
+  bool stop_ = false;
+  Job job_{};
+  int bands_ = 1;  // the bands of the job, at most one a thread
 };
 
 std::string Lowercase(std::string text) {
