@@ -5,17 +5,13 @@
 # folder. In the sanitizer build (scripts/sanitize.sh) every run also fails on a memory error or on
 # memory not given back at the end, whichever way the program ended.
 set -euo pipefail
+source "$(dirname "$0")/lib/checks.sh"
 skyward=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 run() {  # command...: runs it with its output in out and err, the exit code in $code
   code=0
   "$@" >out 2>err || code=$?
@@ -241,8 +237,4 @@ else
   echo "no Xvfb or no window in this build: the window cases are left out"
 fi
 
-if ((failures > 0)); then
-  echo "$failures fault check(s) failed" >&2
-  exit 1
-fi
-echo "every fault check passed"
+finish "fault" "every fault check passed"

@@ -5,16 +5,12 @@
 # run-time error on the screen and one line on standard error that names the folders searched. Arguments: the
 # skyward binary and the build's data folder (the build tree is the folder above it).
 set -euo pipefail
+source "$(dirname "$0")/lib/checks.sh"
 data=$(cd "$2" && pwd)
 build=$(cd "$data/.." && pwd)
 work=$(cd "$(mktemp -d)" && pwd -P)  # the folder names as the program sees its own
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 end_screen="Our next Demo will be released s00n, watch out 4 it!"
 run() {  # what, expected exit code, expected last line on the screen, skyward arguments...
   local what=$1 want=$2 line=$3 code=0
@@ -49,8 +45,4 @@ hint+=" $work/moved/tree/share/skyward); --data DIR chooses the folder"
 [[ $(cat "$work/err") == "$hint" ]] ||
   fail "no data anywhere: standard error \"$(cat "$work/err")\", expected \"$hint\""
 
-if ((failures > 0)); then
-  echo "$failures install check(s) failed" >&2
-  exit 1
-fi
-echo "the moved install finds its data"
+finish "install" "the moved install finds its data"

@@ -3,6 +3,7 @@
 # same options as --help, and every key that --help names. Arguments: the skyward binary and the build's data
 # folder (the build tree is the folder above it).
 set -euo pipefail
+source "$(dirname "$0")/lib/checks.sh"
 skyward=$1
 page=$(cd "$2/.." && pwd)/packaging/skyward.6
 for tool in man lexgrog; do
@@ -12,11 +13,6 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 MANWIDTH=100 man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/warnings" || fail "man failed"
 [[ ! -s $work/warnings ]] || fail "man warns: $(cat "$work/warnings")"
 lexgrog "$page" >"$work/whatis" || fail "lexgrog finds no whatis line: $(cat "$work/whatis")"
@@ -38,8 +34,4 @@ for key in $keys; do
   grep -q -- "$key" "$work/keys" || fail "the manual's KEYS do not name $key"
 done
 
-if ((failures > 0)); then
-  echo "$failures manual page check(s) failed" >&2
-  exit 1
-fi
-echo "the manual page reads cleanly and names the options and keys of --help"
+finish "manual page" "the manual page reads cleanly and names the options and keys of --help"

@@ -4,6 +4,7 @@
 # a warning); lintian finds no error in it; and the program unpacked from it into any folder runs the show.
 # Arguments: the skyward binary and the build's data folder (the build tree is the folder above it).
 set -euo pipefail
+source "$(dirname "$0")/lib/checks.sh"
 build=$(cd "$2/.." && pwd)
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate man lintian; do
   command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
@@ -11,11 +12,6 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/package/*.deb)
@@ -56,8 +52,4 @@ code=0
 grep -q "^Our next Demo will be released s00n, watch out 4 it!$" "$work/out" ||
   fail "the unpacked program showed no end screen"
 
-if ((failures > 0)); then
-  echo "$failures package check(s) failed" >&2
-  exit 1
-fi
-echo "the package $(basename "$deb") passes"
+finish "package" "the package $(basename "$deb") passes"

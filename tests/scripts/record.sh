@@ -4,6 +4,7 @@
 # The runs are cut short: "--memory 100" leaves room for the intro and the first module but not for the first
 # scroll text, so the show ends through the out-of-memory stop after about 1,200 retraces.
 set -euo pipefail
+source "$(dirname "$0")/lib/checks.sh"
 skyward=$1
 data=$2
 for tool in ffmpeg ffprobe; do
@@ -13,11 +14,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 expect_equal() {  # what, expected, actual
   [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
 }
@@ -318,5 +314,4 @@ for name in show.avi show; do
 done
 no_partial_files "bad names"
 
-[[ $failures -eq 0 ]] || exit 1
-echo "record: all checks passed"
+finish "record" "record: all checks passed"

@@ -4,16 +4,12 @@
 # message, and it ends with the program's exit code 64. Arguments: the skyward binary (unused) and the build's
 # data folder (the build tree is the folder above it).
 set -euo pipefail
+source "$(dirname "$0")/lib/checks.sh"
 build=$(cd "$2/.." && pwd)
 run_show=$(cd "$(dirname "$0")/../../scripts" && pwd)/run-show.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 code=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SKYWARD_BUILD_DIR="$build" "$run_show" >"$work/out" 2>&1 ||
   code=$?
