@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/frame.h"
 #include "host/frame_dump.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -34,13 +35,6 @@ const char* FolderProblem(const std::string& path, int access_mode) {
   if (!S_ISDIR(folder.st_mode)) return std::strerror(ENOTDIR);
   if (::access(path.c_str(), access_mode | X_OK) != 0) return std::strerror(errno);
   return nullptr;
-}
-
-bool SamePicture(const FrameRecord& a, const FrameRecord& b) {
-  if (a.view != b.view || a.dac != b.dac) return false;
-  if (a.view != DisplayView::Text) return a.pixels == b.pixels;
-  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_on == b.cursor_on &&
-         (!a.cursor_on || (a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row));
 }
 
 }  // namespace

@@ -181,13 +181,6 @@ class WebHost final : public HostBase {
   }
 
  private:
-  static bool SamePicture(const FrameRecord& a, const FrameRecord& b) {
-    if (a.view != b.view || a.dac != b.dac) return false;
-    if (a.view != DisplayView::Text) return a.pixels == b.pixels;
-    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_on == b.cursor_on &&
-           a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row;
-  }
-
   void Deliver(PcKeyPress press) {
     if (PushKey(press.character, press.scan))
       web_key_delivered(static_cast<double>(ShownFrame.retrace), press.character, press.scan);
