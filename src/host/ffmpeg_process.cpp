@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +49,11 @@ bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& a
   const int own_end = pipe == Pipe::kInput ? pipe_ends[1] : pipe_ends[0];
   const int child_end = pipe == Pipe::kInput ? pipe_ends[0] : pipe_ends[1];
   if (pipe != Pipe::kNone) fcntl(own_end, F_SETFL, O_NONBLOCK);
-  if (pipe == Pipe::kInput) fcntl(own_end, F_SETPIPE_SZ, kPipeBytes);  // a larger pipe only saves switches
+  if (pipe == Pipe::kInput) {
+    fcntl(own_end, F_SETPIPE_SZ, kPipeBytes);  // a larger pipe only saves switches
+    const int capacity = fcntl(own_end, F_GETPIPE_SZ);
+    input_pipe_bytes_ = capacity > 0 ? static_cast<size_t>(capacity) : static_cast<size_t>(kPipeBytes);
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -126,14 +131,27 @@ bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string
 }
 
 bool FfmpegProcess::Write(const void* bytes, size_t count, std::string* error) {
+  return Send(bytes, count, false, error);
+}
+
+bool FfmpegProcess::Lend(const void* bytes, size_t count, std::string* error) {
+  return Send(bytes, count, can_lend_, error);
+}
+
+bool FfmpegProcess::Send(const void* bytes, size_t count, bool lend, std::string* error) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
     if (StopSignal) {
       *error = "interrupted while writing to ffmpeg";
       return false;
     }
-    const ssize_t written = write(input_, next, count);
+    iovec pages{const_cast<char*>(next), count};
+    const ssize_t written = lend ? vmsplice(input_, &pages, 1, SPLICE_F_NONBLOCK) : write(input_, next, count);
     if (written < 0) {
+      if (lend && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {  // a system that cannot lend
+        can_lend_ = lend = false;
+        continue;
+      }
       if (errno == EAGAIN || errno == EINTR) {  // the pipe is full: wait until the child reads
         pollfd room{input_, POLLOUT, 0};
         poll(&room, 1, kStopCheckMs);

@@ -26,6 +26,12 @@ class FfmpegProcess {
   // Writes all bytes into the child's input. False with a message when the child has ended (the pipe broke) or
   // a stop signal came.
   bool Write(const void* bytes, size_t count, std::string* error);
+  // The same, lending the pages instead of copying them (vmsplice): the pipe refers to the caller's memory until
+  // the child has read it, so the bytes must stay unchanged until at least InputPipeBytes() more bytes (in whole
+  // pages) have been lent or written after them. Where the system cannot lend, the bytes are copied as by Write.
+  bool Lend(const void* bytes, size_t count, std::string* error);
+  // The capacity of the child's input pipe.
+  size_t InputPipeBytes() const { return input_pipe_bytes_; }
   // Closes the input and waits for the child to end. False with a message when it failed, or when a stop signal
   // came while waiting (the child is killed then).
   bool Wait(std::string* error);
@@ -36,8 +42,11 @@ class FfmpegProcess {
   enum class Pipe { kNone, kInput, kOutput };
   bool Spawn(const char* program, const std::vector<std::string>& arguments, Pipe pipe, std::string* error);
   void CloseInput();
+  bool Send(const void* bytes, size_t count, bool lend, std::string* error);
   const char* program_ = "ffmpeg";
   pid_t pid_ = -1;
   int input_ = -1;   // Pipe::kInput: the child's standard input
   int output_ = -1;  // Pipe::kOutput: the child's standard output
+  size_t input_pipe_bytes_ = 0;
+  bool can_lend_ = true;
 };

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -291,6 +292,7 @@ class RecordHost final : public HostBase {
         width_(options.record_width),
         height_(options.record_height),
         picture_(static_cast<size_t>(width_) * height_),
+        frame_bytes_(format.yuv420 ? picture_.size() * 3 / 2 : picture_.size() * sizeof(uint32_t)),
         samples_(2 * kMixChunkFrames),
         progress_(isatty(STDERR_FILENO) == 1) {
     child_processes_ = true;
@@ -412,19 +414,42 @@ class RecordHost final : public HostBase {
 
   void WritePicture(const FrameRecord& frame) {
     if (!failure_.empty()) return;
+    bool changed = false;
     if (!PictureUnchanged()) {
-      const PictureRect changed = painter_.Paint(frame, picture_.data(), width_);
-      if (format_.yuv420 && changed.width > 0) {
+      const PictureRect area = painter_.Paint(frame, picture_.data(), width_);
+      changed = area.width > 0;
+      if (format_.yuv420 && changed) {
         const size_t pixels = picture_.size();
-        yuv_converter_.Convert(picture_.data(), width_, changed, yuv_.data(), &yuv_[pixels], &yuv_[pixels + pixels / 4]);
+        yuv_converter_.Convert(picture_.data(), width_, area, yuv_.data(), &yuv_[pixels], &yuv_[pixels + pixels / 4]);
       }
     }
     std::string error;
-    const bool written = format_.yuv420 ? video_.Write(yuv_.data(), yuv_.size(), &error)
-                                        : video_.Write(picture_.data(), picture_.size() * sizeof(uint32_t), &error);
-    if (!written) Fail(error);
+    if (!video_.Lend(LentFrame(changed), frame_bytes_, &error)) Fail(error);
     ++frames_;
     if (progress_ && frames_ % 8 == 0) ShowProgress();
+  }
+
+  // The frame to lend to the encoder's pipe: a copy of the finished frame in the next of the lent copies when it
+  // changed (the first frame always does), else the copy lent last once more. A copy is written again only
+  // after the frames lent since have filled the pipe, so ffmpeg has read all of it by then.
+  const uint8_t* LentFrame(bool changed) {
+    if (!lent_) {
+      const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      lent_stride_ = (frame_bytes_ + page - 1) / page * page;
+      const size_t copies = 1 + (video_.InputPipeBytes() + lent_stride_ - 1) / lent_stride_;
+      lent_.reset(static_cast<uint8_t*>(std::aligned_alloc(page, copies * lent_stride_)));
+      lent_copies_ = copies;
+      lent_index_ = copies - 1;
+      changed = true;
+    }
+    uint8_t* copy = lent_.get() + lent_index_ * lent_stride_;
+    if (changed) {
+      lent_index_ = (lent_index_ + 1) % lent_copies_;
+      copy = lent_.get() + lent_index_ * lent_stride_;
+      std::memcpy(copy, format_.yuv420 ? yuv_.data() : reinterpret_cast<const uint8_t*>(picture_.data()),
+                  frame_bytes_);
+    }
+    return copy;
   }
 
   // The progress line, rewritten in place at most five times a second.
@@ -553,6 +578,12 @@ class RecordHost final : public HostBase {
   FramePainter painter_;
   std::vector<uint32_t> picture_;  // the frame as painted, bgr0 bytes
   std::vector<uint8_t> yuv_;       // the frame in 4:2:0: the luma, blue and red planes
+  const size_t frame_bytes_;       // a frame as the encoder reads it
+  struct FreeLent {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeLent> lent_;  // the lent copies, page-aligned, lent_stride_ bytes apart
+  size_t lent_stride_ = 0, lent_copies_ = 0, lent_index_ = 0;
   YuvConverter yuv_converter_;
   std::vector<int16_t> samples_;
   const bool progress_;            // standard error is a terminal

@@ -55,9 +55,9 @@ def step_runs(frames):
     return runs
 
 
-def run(command, what, text=False):
+def run(command, what, text=False, env=None):
     """The standard output of a command that must succeed."""
-    done = subprocess.run(command, capture_output=True, text=text)
+    done = subprocess.run(command, capture_output=True, text=text, env=env)
     if done.returncode != 0:
         error = done.stderr if text else done.stderr.decode(errors="replace")
         raise Failure(f"{what}: exit code {done.returncode}: {error.strip()[-2000:]}")
@@ -410,8 +410,18 @@ def record_test(skyward, data):
         log = os.path.join(work, "record.log")
         end = max(frames)
         samples = record_samples(frames) + [end + 70, end + 140]  # the held picture, known from the recording's log
+        # The encoder reads at ten times the frame rate, slower than the program writes (as with a large video or a
+        # slow machine): the pipe stays full, and every frame must still arrive as it was painted.
+        slow = os.path.join(work, "slow")
+        os.mkdir(slow)
+        with open(os.path.join(slow, "ffmpeg"), "w") as script:
+            script.write('#!/bin/sh\nfor a; do [ "$a" = pipe:0 ] && set -- -readrate 10 "$@" && break; done\n'
+                         f'exec {shutil.which("ffmpeg")} "$@"\n')
+        os.chmod(os.path.join(slow, "ffmpeg"), 0o755)
+        environment = dict(os.environ, PATH=slow + os.pathsep + os.environ["PATH"])
         run([skyward, "--record", video, *RECORD_OPTIONS, "--data", data, "--keys", keys, "--frame-log", log,
-             "--dump-frames", ",".join(map(str, samples)), "--dump-dir", work], "the recording", text=True)
+             "--dump-frames", ",".join(map(str, samples)), "--dump-dir", work], "the recording", text=True,
+            env=environment)
         record_frames = read_frame_log(log)
         if max(record_frames) != end + 140:
             raise Failure(f"the recording's log ends at retrace {max(record_frames)}, not {end + 140}")
