@@ -85,11 +85,14 @@ struct RecordFormat {
 // 48 kHz. .mkv keeps everything exactly: lossless H.264 in RGB (every pixel as shown; faster and smaller than
 // FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed). x264's fastest
 // preset, measured over the whole show: veryfast made a file a third the size at less than half the speed; four
-// threads were faster than x264's own choice (one and a half per processor) on 2 and on 15 processors.
+// threads were faster than x264's own choice (one and a half per processor) on 2 and on 15 processors. A
+// constant quantizer of 20 looks as good as a constant quality (crf) of 18 (sampled frames at 40 to 52 dB
+// against the lossless recording, the worst a little better), makes a file 7 % larger and spares x264 the
+// analysis of each frame that the quality rule needs: a quarter of the encoder's time.
 const std::vector<RecordFormat>& Formats() {
   static const std::vector<RecordFormat> formats = {
       {".mp4", "mp4", "H.264", true,
-       {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-threads", "4", "-colorspace", "bt709",
+       {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "20", "-threads", "4", "-colorspace", "bt709",
         "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
        {"-af", "aresample=48000", "-c:a", "aac", "-b:a", "192k"},
        {"-movflags", "+faststart"}},
