@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "display/console.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -215,6 +219,24 @@ void ComposeShownPixels(uint8_t* pixels) {
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint32_t row = Vga.shown_start + 80u * static_cast<uint32_t>(y);
     uint8_t* out = pixels + y * kScreenWidth;
+#ifdef __SSE2__
+    if (row + 80 <= 0x10000) {  // a row that does not wrap at 64 KB: sixteen addresses at a time
+      for (uint32_t i = 0; i < 80; i += 16) {
+        auto load = [&](int plane) {
+          return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + (row + i)));
+        };
+        const __m128i p0 = load(0), p1 = load(1), p2 = load(2), p3 = load(3);
+        const __m128i low01 = _mm_unpacklo_epi8(p0, p1), high01 = _mm_unpackhi_epi8(p0, p1);
+        const __m128i low23 = _mm_unpacklo_epi8(p2, p3), high23 = _mm_unpackhi_epi8(p2, p3);
+        __m128i* at = reinterpret_cast<__m128i*>(out + 4 * i);
+        _mm_storeu_si128(at, _mm_unpacklo_epi16(low01, low23));
+        _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(low01, low23));
+        _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(high01, high23));
+        _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(high01, high23));
+      }
+      continue;
+    }
+#endif
     for (uint32_t i = 0; i < 80; ++i) {
       const uint32_t address = (row + i) & 0xFFFF;
       out[4 * i] = planes[0][address];
