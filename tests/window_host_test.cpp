@@ -18,7 +18,12 @@
 
 namespace {
 
-using Span = SharpScaler::Span;
+// Every row of a source picture of this size, whole.
+std::vector<SharpScaler::Run> AllRows(int width, int height) {
+  std::vector<SharpScaler::Run> runs;
+  for (int row = 0; row < height; ++row) runs.push_back({row, 0, width});
+  return runs;
+}
 
 struct Layout {
   int source_width, source_height, window_width, window_height;
@@ -105,9 +110,10 @@ TEST(WindowScaler, ChangedPartGivesTheSameWindowAsAFullScale) {
     const size_t pixels = static_cast<size_t>(l.source_width) * l.source_height;
     std::vector<uint32_t> source(pixels);
     for (uint32_t& p : source) p = static_cast<uint32_t>(random());
-    const std::vector<Span> all(static_cast<size_t>(l.source_height), Span{0, l.source_width});
+    const std::vector<SharpScaler::Run> all = AllRows(l.source_width, l.source_height);
     std::vector<uint32_t> window(static_cast<size_t>(l.window_width) * l.window_height, 0);
-    const PictureRect full = scaler.Scale(source.data(), all, window.data(), l.window_width);
+    std::vector<PictureRect> written;
+    const PictureRect full = scaler.Scale(source.data(), all, window.data(), l.window_width, &written);
     const PictureRect& r = scaler.Rect();
     EXPECT_EQ(full.x, r.x);
     EXPECT_EQ(full.y, r.y);
@@ -123,15 +129,15 @@ TEST(WindowScaler, ChangedPartGivesTheSameWindowAsAFullScale) {
     }
 
     // A small block of pixels changes.
-    std::vector<Span> changed(static_cast<size_t>(l.source_height));
+    std::vector<SharpScaler::Run> changed;
     const int left = l.source_width / 3, top = l.source_height / 2;
     for (int y = top; y < top + 3; ++y) {
-      changed[y] = {left, left + 5};
+      changed.push_back({y, left, left + 5});
       for (int x = left; x < left + 5; ++x) source[static_cast<size_t>(y) * l.source_width + x] = static_cast<uint32_t>(random());
     }
-    const PictureRect part = scaler.Scale(source.data(), changed, window.data(), l.window_width);
+    const PictureRect part = scaler.Scale(source.data(), changed, window.data(), l.window_width, &written);
     std::vector<uint32_t> expected(window.size(), 0);
-    scaler.Scale(source.data(), all, expected.data(), l.window_width);
+    scaler.Scale(source.data(), all, expected.data(), l.window_width, &written);
     EXPECT_EQ(window, expected);
     EXPECT_GT(part.width, 0);
     EXPECT_LE(part.width, (5 + 2) * r.width / l.source_width + 2);
@@ -147,7 +153,8 @@ TEST(WindowScaler, WholeStepsRepeatPixelsExactly) {
   std::vector<uint32_t> source(64000);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(i * 2654435761u);
   std::vector<uint32_t> window(1920 * 1080);
-  scaler.Scale(source.data(), std::vector<Span>(200, Span{0, 320}), window.data(), 1920);
+  std::vector<PictureRect> written;
+  scaler.Scale(source.data(), AllRows(320, 200), window.data(), 1920, &written);
   for (int y = 0; y < 1000; ++y)
     for (int x = 0; x < 1280; ++x)
       ASSERT_EQ(window[static_cast<size_t>(y + 40) * 1920 + x + 320], source[(y / 5) * 320 + x / 4]) << x << "," << y;

@@ -1,6 +1,7 @@
 #include "host/frame_painter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 void FramePainter::Configure(int width, int height, bool integer_scale) {
@@ -17,7 +18,7 @@ void FramePainter::ConfigureFilling(int width, int height) {
   filling_ = true;
 }
 
-const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame, bool* any) {
+const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
   const int width = FrameWidth(frame), height = FrameHeight(frame);
   if (width != source_width_) {
     source_width_ = width;
@@ -38,57 +39,47 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame, bool* any) {
   // New colours show every pixel anew.
   const bool all = full_ || colours != shown_colours_;
   shown_colours_ = colours;
-  for (auto& layer : changed_) layer.assign(static_cast<size_t>(height), SharpScaler::Span{});
-  *any = false;
+  changed_.clear();
   for (int row = 0; row < height; ++row) {
     const uint8_t* fresh = now + static_cast<size_t>(row) * width;
     uint8_t* kept = &kept_[static_cast<size_t>(row) * width];
+    const size_t runs = changed_.size();
     if (all) {
-      changed_[0][row] = {0, width};
+      changed_.push_back({row, 0, width});
     } else {
-      if (std::memcmp(kept, fresh, static_cast<size_t>(width)) == 0) continue;
-      // The runs of changed columns, those less than kGap apart joined; the last layer takes the rest.
-      size_t layer = 0;
-      for (int x = 0; x < width;) {
-        if (kept[x] == fresh[x]) {
-          ++x;
-          continue;
-        }
-        int end = x + 1, last = x;
-        for (; end < width && end - last <= kGap; ++end)
-          if (kept[end] != fresh[end]) last = end;
-        SharpScaler::Span& span = changed_[layer][row];
-        span = SharpScaler::Union(span, {x, last + 1});
-        if (layer + 1 < changed_.size()) ++layer;
-        x = last + 1;
+      // Eight columns at a time (a row is 320 or 640 of them), the first column in the word's lowest byte. The
+      // changed columns of one word are less than kGap apart, so a word extends the row's last run or starts one.
+      static_assert(std::endian::native == std::endian::little);
+      int last = -kGap - 1;  // the row's last changed column so far
+      for (int x = 0; x < width; x += 8) {
+        uint64_t was, is;
+        std::memcpy(&was, kept + x, sizeof was);
+        std::memcpy(&is, fresh + x, sizeof is);
+        const uint64_t difference = was ^ is;
+        if (!difference) continue;
+        const int from = x + std::countr_zero(difference) / 8;
+        if (from - last <= kGap)
+          changed_.back().end = x + 8 - std::countl_zero(difference) / 8;
+        else
+          changed_.push_back({row, from, x + 8 - std::countl_zero(difference) / 8});
+        last = changed_.back().end - 1;
       }
     }
-    std::memcpy(kept, fresh, static_cast<size_t>(width));
-    *any = true;
+    if (changed_.size() != runs) std::memcpy(kept, fresh, static_cast<size_t>(width));
   }
   return kept_.data();
 }
 
 PictureRect FramePainter::Paint(const FrameRecord& frame, uint32_t* dest, int dest_pitch) {
   const bool full = full_;
-  bool any = false;
-  const uint8_t* indices = TakeFrame(frame, &any);
-  if (!any && !full) return {};
+  const uint8_t* indices = TakeFrame(frame);
+  written_.clear();
+  if (changed_.empty()) return {};
   if (full)
     for (int y = 0; y < height_; ++y) std::fill_n(dest + static_cast<size_t>(y) * dest_pitch, width_, 0xFF000000u);
-  // Each layer of changed runs is scaled on its own. Where the runs of two neighbouring source rows overlap in
-  // different layers, a blended window row is drawn again by the later one, from rows that are then complete.
-  int left = width_, top = height_, right = 0, bottom = 0;
-  for (const auto& layer : changed_) {
-    const PictureRect part = scaler_.Scale(indices, shown_colours_, layer, dest, dest_pitch);
-    if (part.width == 0) continue;
-    left = std::min(left, part.x);
-    top = std::min(top, part.y);
-    right = std::max(right, part.x + part.width);
-    bottom = std::max(bottom, part.y + part.height);
-  }
+  const PictureRect rect = scaler_.Scale(indices, shown_colours_, changed_, dest, dest_pitch, &written_);
   full_ = false;
-  if (full) return {0, 0, width_, height_};
-  if (right == 0) return {};
-  return {left, top, right - left, bottom - top};
+  if (!full) return rect;
+  written_.assign(1, PictureRect{0, 0, width_, height_});
+  return written_.front();
 }

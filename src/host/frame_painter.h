@@ -1,7 +1,8 @@
 // Paints frame records into a window-sized picture, scaled by SharpScaler, touching only what changed: a frame
 // like the last one painted costs a compare, and of one that differs only the window pixels of the changed
-// runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host presents what it paints; tests check it against a
-// full paint of every frame.
+// runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host
+// presents what it paints, the recorder converts what it wrote; tests check it against a full paint of every
+// frame.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -22,11 +23,14 @@ class FramePainter {
   // Draws the frame into dest (width x height of the last Configure, dest_pitch pixels a row). Returns the
   // rectangle written: the whole picture after Configure or Invalidate, empty when nothing changed.
   PictureRect Paint(const FrameRecord& frame, uint32_t* dest, int dest_pitch);
+  // After a Paint: rectangles that together cover every pixel it wrote (they may overlap), one for each changed
+  // run of source pixels; the whole picture after a full paint, none when nothing was written.
+  const std::vector<PictureRect>& Written() const { return written_; }
 
  private:
-  // Keeps the frame's colour indices (the text screen drawn in its font) and notes, per source row, the columns
-  // that changed; *any is false when nothing changed. Returns the kept indices.
-  const uint8_t* TakeFrame(const FrameRecord& frame, bool* any);
+  // Keeps the frame's colour indices (the text screen drawn in its font) and notes the runs of source pixels that
+  // changed in changed_. Returns the kept indices.
+  const uint8_t* TakeFrame(const FrameRecord& frame);
 
   int width_ = 0, height_ = 0;
   bool integer_scale_ = false;
@@ -38,9 +42,8 @@ class FramePainter {
   std::array<uint32_t, 256> shown_colours_{};  // the colours of the last paint
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
-  // Changed runs closer than this many columns are drawn as one; a row's first runs go into layers of their own.
+  // Changed pixels less than this many columns apart are drawn as one run.
   static constexpr int kGap = 8;
-  static constexpr size_t kLayers = 8;
-  // Per layer and source row: a run of columns changed since the last paint.
-  std::vector<std::vector<SharpScaler::Span>> changed_ = std::vector<std::vector<SharpScaler::Span>>(kLayers);
+  std::vector<SharpScaler::Run> changed_;  // the runs that changed since the last paint, row by row
+  std::vector<PictureRect> written_;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -69,19 +68,26 @@ void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32
   for (; x < n; ++x) out[x] = Blend(a[x], b[x], weight);
 }
 
-// The pixels of a source picture: 32-bit colours, or colour indices through a table.
+// The pixels of a source picture, a row at a time: 32-bit colours, or colour indices through a table.
 struct RgbSource {
   const uint32_t* pixels;
   int width;
-  uint32_t operator()(int row, int column) const { return pixels[static_cast<size_t>(row) * width + column]; }
+  struct Row {
+    const uint32_t* pixels;
+    uint32_t operator()(int column) const { return pixels[column]; }
+  };
+  Row operator[](int row) const { return {pixels + static_cast<size_t>(row) * width}; }
 };
 struct IndexedSource {
   const uint8_t* indices;
   const std::array<uint32_t, 256>& colours;
   int width;
-  uint32_t operator()(int row, int column) const {
-    return colours[indices[static_cast<size_t>(row) * width + column]];
-  }
+  struct Row {
+    const uint8_t* indices;
+    const std::array<uint32_t, 256>& colours;
+    uint32_t operator()(int column) const { return colours[indices[column]]; }
+  };
+  Row operator[](int row) const { return {indices + static_cast<size_t>(row) * width, colours}; }
 };
 
 }  // namespace
@@ -148,86 +154,91 @@ void SharpScaler::Lay(int step_x, int step_y) {
       reach_[column].end = std::max(reach_[column].end, x + 1);
     }
   }
+  blended_.push_back(rect_.width);
   // A window narrower than the picture skips source columns: they reach nothing, at their place in the row.
   for (int column = 0; column < source_width_; ++column)
     if (reach_[column].Empty()) reach_[column].begin = reach_[column].end = column ? reach_[column - 1].end : 0;
-  pure_row_.assign(static_cast<size_t>(source_height_), -1);
-  for (int y = rect_.height - 1; y >= 0; --y)
-    if (rows_[y].weight == 0) pure_row_[rows_[y].first] = y;
-  drawn_.assign(static_cast<size_t>(source_height_), -1);
-}
-
-SharpScaler::Span SharpScaler::OutputColumns(Span changed) const {
-  if (changed.Empty()) return changed;
-  return {reach_[changed.begin].begin, reach_[changed.end - 1].end};
-}
-
-// One pass from the source into dest, each window pixel written once. Rows that show one source row alone come
-// first: the first of them is drawn from the source through the column taps, the others are copies of it. A
-// blended row then mixes the drawn rows of its two source rows, which hold the whole current picture: the
-// columns that changed were just drawn, the others were right already. A source row without an unblended output
-// row of its own (a picture shrunk or enlarged by less than two) is blended pixel by pixel from the source.
-template <class Source>
-PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Span>& changed, uint32_t* dest,
-                                   int dest_pitch) {
-  int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
-  auto row_of = [&](int y) { return dest + static_cast<size_t>(rect_.y + y) * dest_pitch + rect_.x; };
-  auto column_pixel = [&](int row, int x) {
-    const Tap& tap = columns_[x];
-    const uint32_t pixel = source(row, tap.first);
-    return tap.weight ? Blend(pixel, source(row, tap.second), tap.weight) : pixel;
+  blended_from_.resize(static_cast<size_t>(source_width_));
+  for (int column = 0; column < source_width_; ++column)
+    blended_from_[column] = static_cast<int>(
+        std::lower_bound(blended_.begin(), blended_.end(), reach_[column].begin) - blended_.begin());
+  // The taps only move forward, so the output rows that read a source row, and those that show it alone, are
+  // ranges.
+  row_reach_.assign(static_cast<size_t>(source_height_), Span{rect_.height, 0});
+  pure_rows_.assign(static_cast<size_t>(source_height_), Span{rect_.height, 0});
+  auto add = [](Span& span, int y) {
+    span.begin = std::min(span.begin, y);
+    span.end = std::max(span.end, y + 1);
   };
-  auto note = [&](int y, Span columns) {
-    left = std::min(left, columns.begin);
-    right = std::max(right, columns.end);
-    top = std::min(top, y);
-    bottom = std::max(bottom, y + 1);
-  };
-  std::fill(drawn_.begin(), drawn_.end(), -1);
   for (int y = 0; y < rect_.height; ++y) {
     const Tap& tap = rows_[y];
-    if (tap.weight) continue;
-    const Span columns = OutputColumns(changed[tap.first]);
-    if (columns.Empty()) continue;
-    uint32_t* out = row_of(y);
-    if (drawn_[tap.first] >= 0) {
-      std::memcpy(out + columns.begin, row_of(drawn_[tap.first]) + columns.begin,
-                  sizeof(uint32_t) * static_cast<size_t>(columns.end - columns.begin));
-    } else {
-      for (int x = columns.begin; x < columns.end; ++x) out[x] = source(tap.first, first_of_[x]);
-      for (auto x = std::lower_bound(blended_.begin(), blended_.end(), columns.begin);
-           x != blended_.end() && *x < columns.end; ++x)
-        out[*x] = column_pixel(tap.first, *x);
-      drawn_[tap.first] = y;
-    }
-    note(y, columns);
+    add(row_reach_[tap.first], y);
+    if (tap.weight)
+      add(row_reach_[tap.second], y);
+    else
+      add(pure_rows_[tap.first], y);
   }
-  for (int y = 0; y < rect_.height; ++y) {
-    const Tap& tap = rows_[y];
-    if (!tap.weight) continue;
-    const Span columns = OutputColumns(Union(changed[tap.first], changed[tap.second]));
-    if (columns.Empty()) continue;
-    uint32_t* out = row_of(y) + columns.begin;
-    const int upper = pure_row_[tap.first], lower = pure_row_[tap.second];
-    if (upper >= 0 && lower >= 0) {
-      BlendRow(out, row_of(upper) + columns.begin, row_of(lower) + columns.begin, columns.end - columns.begin,
-               tap.weight);
-    } else {
-      for (int x = columns.begin; x < columns.end; ++x)
-        out[x - columns.begin] = Blend(column_pixel(tap.first, x), column_pixel(tap.second, x), tap.weight);
+}
+
+// Two passes over the runs. The first draws the rows that show one source row alone: the first of them from the
+// source through the column taps, the others as copies of it. The second draws the blended rows, each mixing the
+// drawn rows of its two source rows, which then hold the whole current picture: the columns that changed were
+// just drawn, the others were right already. A source row without an unblended output row of its own (a picture
+// shrunk or enlarged by less than two) is blended pixel by pixel from the source.
+template <class Source>
+PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>& changed, uint32_t* dest,
+                                   int dest_pitch, std::vector<PictureRect>* written) {
+  auto row_of = [&](int y) { return dest + static_cast<size_t>(rect_.y + y) * dest_pitch + rect_.x; };
+  auto column_pixel = [&](const typename Source::Row& row, int x) {
+    const Tap& tap = columns_[x];
+    const uint32_t pixel = row(tap.first);
+    return tap.weight ? Blend(pixel, row(tap.second), tap.weight) : pixel;
+  };
+  for (const Run& run : changed) {
+    const Span rows = pure_rows_[run.row];
+    const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
+    if (rows.Empty() || begin >= end) continue;
+    const typename Source::Row row = source[run.row];
+    uint32_t* out = row_of(rows.begin);
+    for (int x = begin; x < end; ++x) out[x] = row(first_of_[x]);
+    for (const int* x = &blended_[blended_from_[run.begin]]; *x < end; ++x) out[*x] = column_pixel(row, *x);
+    for (int y = rows.begin + 1; y < rows.end; ++y) std::copy(out + begin, out + end, row_of(y) + begin);
+  }
+  int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
+  for (const Run& run : changed) {
+    const Span rows = row_reach_[run.row];
+    const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
+    if (rows.Empty() || begin >= end) continue;
+    for (int y = rows.begin; y < rows.end; ++y) {
+      const Tap& tap = rows_[y];
+      if (!tap.weight) continue;
+      uint32_t* out = row_of(y);
+      const int upper = pure_rows_[tap.first].begin, lower = pure_rows_[tap.second].begin;
+      if (!pure_rows_[tap.first].Empty() && !pure_rows_[tap.second].Empty()) {
+        BlendRow(out + begin, row_of(upper) + begin, row_of(lower) + begin, end - begin, tap.weight);
+      } else {
+        const typename Source::Row first = source[tap.first], second = source[tap.second];
+        for (int x = begin; x < end; ++x)
+          out[x] = Blend(column_pixel(first, x), column_pixel(second, x), tap.weight);
+      }
     }
-    note(y, columns);
+    written->push_back({rect_.x + begin, rect_.y + rows.begin, end - begin, rows.end - rows.begin});
+    left = std::min(left, begin);
+    right = std::max(right, end);
+    top = std::min(top, rows.begin);
+    bottom = std::max(bottom, rows.end);
   }
   if (bottom == 0) return {};
   return {rect_.x + left, rect_.y + top, right - left, bottom - top};
 }
 
-PictureRect SharpScaler::Scale(const uint32_t* source, const std::vector<Span>& changed, uint32_t* dest,
-                               int dest_pitch) {
-  return ScaleFrom(RgbSource{source, source_width_}, changed, dest, dest_pitch);
+PictureRect SharpScaler::Scale(const uint32_t* source, const std::vector<Run>& changed, uint32_t* dest,
+                               int dest_pitch, std::vector<PictureRect>* written) {
+  return ScaleFrom(RgbSource{source, source_width_}, changed, dest, dest_pitch, written);
 }
 
 PictureRect SharpScaler::Scale(const uint8_t* indices, const std::array<uint32_t, 256>& colours,
-                               const std::vector<Span>& changed, uint32_t* dest, int dest_pitch) {
-  return ScaleFrom(IndexedSource{indices, colours, source_width_}, changed, dest, dest_pitch);
+                               const std::vector<Run>& changed, uint32_t* dest, int dest_pitch,
+                               std::vector<PictureRect>* written) {
+  return ScaleFrom(IndexedSource{indices, colours, source_width_}, changed, dest, dest_pitch, written);
 }

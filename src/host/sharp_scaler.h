@@ -25,16 +25,10 @@ class SharpScaler {
     int first, second;
     uint32_t weight;  // 0..255
   };
-  // Columns [begin, end) of one row.
-  struct Span {
-    int begin = 0, end = 0;
-    bool Empty() const { return begin >= end; }
+  // Source columns [begin, end) of one source row.
+  struct Run {
+    int row = 0, begin = 0, end = 0;
   };
-  static Span Union(Span a, Span b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
-    return {a.begin < b.begin ? a.begin : b.begin, a.end > b.end ? a.end : b.end};
-  }
 
   // Prepares the scaling of a source picture of this size into a window of this size.
   void Configure(int source_width, int source_height, int window_width, int window_height, bool integer_scale);
@@ -45,29 +39,35 @@ class SharpScaler {
   const std::vector<Tap>& Columns() const { return columns_; }
   const std::vector<Tap>& Rows() const { return rows_; }
 
-  // Scales the changed part of the source (per source row, the columns that changed) into dest, a 32-bit
-  // picture of the window's size with a pitch in pixels; the channels may be in any order. Window pixels that
-  // depend only on unchanged source pixels are left alone, and dest must hold the last picture scaled into it
-  // (a blended row is made from the drawn rows of its two source rows). Returns the window rectangle written
-  // (empty: none).
-  PictureRect Scale(const uint32_t* source, const std::vector<Span>& changed, uint32_t* dest, int dest_pitch);
+  // Scales the changed runs of source pixels into dest, a 32-bit picture of the window's size with a pitch in
+  // pixels; the channels may be in any order. Window pixels that depend only on unchanged source pixels are left
+  // alone, and dest must hold the last picture scaled into it (a blended row is made from the drawn rows of its two
+  // source rows). Appends to *written one window rectangle per run that covers what was drawn for it, and returns
+  // the rectangle around them all (empty: none).
+  PictureRect Scale(const uint32_t* source, const std::vector<Run>& changed, uint32_t* dest, int dest_pitch,
+                    std::vector<PictureRect>* written);
   // The same from colour indices shown through a colour table.
-  PictureRect Scale(const uint8_t* indices, const std::array<uint32_t, 256>& colours, const std::vector<Span>& changed,
-                    uint32_t* dest, int dest_pitch);
+  PictureRect Scale(const uint8_t* indices, const std::array<uint32_t, 256>& colours, const std::vector<Run>& changed,
+                    uint32_t* dest, int dest_pitch, std::vector<PictureRect>* written);
 
  private:
+  // Output columns or rows [begin, end).
+  struct Span {
+    int begin = 0, end = 0;
+    bool Empty() const { return begin >= end; }
+  };
   void Lay(int step_x, int step_y);
   template <class Source>
-  PictureRect ScaleFrom(const Source& source, const std::vector<Span>& changed, uint32_t* dest, int dest_pitch);
-  // The output columns that read any of these source columns.
-  Span OutputColumns(Span source_columns) const;
+  PictureRect ScaleFrom(const Source& source, const std::vector<Run>& changed, uint32_t* dest, int dest_pitch,
+                        std::vector<PictureRect>* written);
 
   int source_width_ = 0, source_height_ = 0;
   PictureRect rect_;
   std::vector<Tap> columns_, rows_;
-  std::vector<Span> reach_;      // per source column, the output columns that read it
-  std::vector<int> first_of_;    // per output column, its first tap's source column
-  std::vector<int> blended_;     // the output columns whose tap blends two source columns
-  std::vector<int> pure_row_;    // per source row, the first output row that shows it alone (-1: none)
-  std::vector<int> drawn_;       // per source row, the output row drawn from it in this Scale (-1: none yet)
+  std::vector<Span> reach_;         // per source column, the output columns that read it
+  std::vector<int> first_of_;       // per output column, its first tap's source column
+  std::vector<int> blended_;        // the output columns whose tap blends two source columns, and one past the end
+  std::vector<int> blended_from_;   // per source column, the first entry of blended_ in its reach or after it
+  std::vector<Span> row_reach_;     // per source row, the output rows that read it
+  std::vector<Span> pure_rows_;     // per source row, the output rows that show it alone
 };
