@@ -2,6 +2,7 @@
 // picture of the one before gives the same window picture as painting it afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -16,18 +17,49 @@
 
 namespace {
 
+enum class Fit { Window, WholeSteps, Filling };
+
 struct WindowLayout {
   int width, height;
-  bool integer_scale;
+  Fit fit;
 };
 
 void PrintTo(const WindowLayout& layout, std::ostream* out) {
-  *out << layout.width << " x " << layout.height << (layout.integer_scale ? " in whole steps" : "");
+  *out << layout.width << " x " << layout.height
+       << (layout.fit == Fit::WholeSteps ? " in whole steps" : layout.fit == Fit::Filling ? " filled" : "");
 }
 
 std::string LayoutName(const testing::TestParamInfo<WindowLayout>& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-         (info.param.integer_scale ? "WholeSteps" : "");
+         (info.param.fit == Fit::WholeSteps ? "WholeSteps" : info.param.fit == Fit::Filling ? "Filling" : "");
+}
+
+void Configure(FramePainter* painter, const WindowLayout& layout) {
+  if (layout.fit == Fit::Filling)
+    painter->ConfigureFilling(layout.width, layout.height);
+  else
+    painter->Configure(layout.width, layout.height, layout.fit == Fit::WholeSteps);
+}
+
+// The first pixel that differs between the pictures and lies in none of the rectangles, or -1. *covered is a
+// picture-sized scratch of zeros, and left so.
+long UncoveredChange(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int width,
+                     const std::vector<PictureRect>& rects, std::vector<uint8_t>* covered) {
+  auto mark = [&](uint8_t value) {
+    for (const PictureRect& r : rects)
+      for (int y = r.y; y < r.y + r.height; ++y)
+        std::fill_n(covered->begin() + static_cast<long>(y) * width + r.x, r.width, value);
+  };
+  mark(1);
+  long uncovered = -1;
+  const auto row_bytes = sizeof(uint32_t) * static_cast<size_t>(width);
+  for (size_t row = 0; row < before.size() && uncovered < 0; row += static_cast<size_t>(width)) {
+    if (std::memcmp(&before[row], &after[row], row_bytes) == 0) continue;
+    for (size_t i = row; i < row + static_cast<size_t>(width) && uncovered < 0; ++i)
+      if (before[i] != after[i] && !(*covered)[i]) uncovered = static_cast<long>(i);
+  }
+  mark(0);
+  return uncovered;
 }
 
 // How long each part that a key ends runs before Esc ends it: long enough for every kind of change that the
@@ -50,15 +82,17 @@ class FramePainterShow : public testing::TestWithParam<WindowLayout> {};
 }  // namespace
 
 // Every part of the show passes by: the text screen with its blinking cursor and its fade, chained and unchained
-// pictures, palette fades and cycling, scrollers, bobs, the flashing end. The layouts: the default window (rows
-// blended), an odd size (rows and columns blended), and whole steps with black bars on
-// all four sides.
+// pictures, palette fades and cycling, scrollers, bobs, the flashing end. Each paint's written rectangles hold
+// every pixel it changed, and lie in the rectangle it returns. The layouts: the default window (rows blended), an
+// odd size (rows and columns blended), whole steps with black bars on all four sides, and the recorder's video
+// frames (640 x 400: columns and rows pure; 1440 x 1080: both blended).
 TEST_P(FramePainterShow, IncrementalPaintEqualsAFreshPaintAtEveryRetrace) {
   const WindowLayout layout = GetParam();
   const size_t size = static_cast<size_t>(layout.width) * layout.height;
   std::vector<uint32_t> picture(size, 0x12345678u), fresh(size);
+  std::vector<uint8_t> covered(size);
   FramePainter painter;
-  painter.Configure(layout.width, layout.height, layout.integer_scale);
+  Configure(&painter, layout);
 
   std::vector<ScriptedKey> keys;
   std::string error;
@@ -72,6 +106,8 @@ TEST_P(FramePainterShow, IncrementalPaintEqualsAFreshPaintAtEveryRetrace) {
   uint64_t step_start = 0, first_wrong = 0;
   uint64_t views[3] = {};  // retraces checked per view: text, chained, unchained
   size_t wrong_pixel = 0;
+  uint64_t first_uncovered = 0, first_outside = 0;
+  long uncovered_pixel = 0;
   run.on_retrace = [&](uint64_t retrace) {
     if (step != ShowStep) {
       step = ShowStep;
@@ -79,11 +115,20 @@ TEST_P(FramePainterShow, IncrementalPaintEqualsAFreshPaintAtEveryRetrace) {
     }
     if (KeyEndsStep(step) && retrace == step_start + kRetracesPerPart) PushKey(27, 1);  // Esc
 
-    painter.Paint(ShownFrame, picture.data(), layout.width);
+    const PictureRect painted = painter.Paint(ShownFrame, picture.data(), layout.width);
+    // Until a retrace is wrong, the picture before this paint was the fresh one of the last frame.
+    if (!first_wrong && !first_uncovered) {
+      uncovered_pixel = UncoveredChange(fresh, picture, layout.width, painter.Written(), &covered);
+      if (uncovered_pixel >= 0) first_uncovered = retrace;
+    }
+    for (const PictureRect& r : painter.Written())
+      if (!first_outside && (r.width <= 0 || r.height <= 0 || r.x < painted.x || r.y < painted.y ||
+                             r.x + r.width > painted.x + painted.width || r.y + r.height > painted.y + painted.height))
+        first_outside = retrace;
     // A frame like the one before has the fresh picture of the one before.
     if (!SameFrame(ShownFrame, last)) {
       FramePainter full;
-      full.Configure(layout.width, layout.height, layout.integer_scale);
+      Configure(&full, layout);
       full.Paint(ShownFrame, fresh.data(), layout.width);
       last = ShownFrame;
     }
@@ -101,9 +146,15 @@ TEST_P(FramePainterShow, IncrementalPaintEqualsAFreshPaintAtEveryRetrace) {
                              << " (" << wrong_step << "), window pixel ("
                              << wrong_pixel % static_cast<size_t>(layout.width) << ", "
                              << wrong_pixel / static_cast<size_t>(layout.width) << ")";
+  EXPECT_EQ(first_uncovered, 0u) << "a changed pixel outside the written rectangles first at retrace "
+                                 << first_uncovered << ", window pixel (" << uncovered_pixel % layout.width << ", "
+                                 << uncovered_pixel / layout.width << ")";
+  EXPECT_EQ(first_outside, 0u) << "a written rectangle empty or outside the painted one first at retrace "
+                               << first_outside;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FramePainterShow,
-                         testing::Values(WindowLayout{960, 720, false}, WindowLayout{1001, 577, false},
-                                         WindowLayout{1001, 577, true}),
+                         testing::Values(WindowLayout{960, 720, Fit::Window}, WindowLayout{1001, 577, Fit::Window},
+                                         WindowLayout{1001, 577, Fit::WholeSteps},
+                                         WindowLayout{640, 400, Fit::Filling}, WindowLayout{1440, 1080, Fit::Filling}),
                          LayoutName);
