@@ -1,10 +1,14 @@
 // The window painter's cost without a window: frame records of a stretch of the show, taken from a headless run,
-// painted one after the other at 960 x 720 as the window host paints every retrace. Figures per painted retrace.
+// painted one after the other at 960 x 720 as the window host paints every retrace. Time per painted retrace:
+// 1 / items_per_second.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/frame_record.h"
@@ -42,6 +46,51 @@ std::vector<std::shared_ptr<const FrameRecord>> ShowFrames(const std::string& fr
   return frames;
 }
 
+// Another core reads what each paint wrote before the next one, as the X server reads the window's shared
+// picture: the painter then writes to memory that is not in its own cache, as in the window. Only the paints are
+// timed.
+class PictureReader {
+ public:
+  PictureReader() : thread_([this] { Serve(); }) {}
+  ~PictureReader() {
+    Read({}, nullptr, 0);
+    quit_ = true;
+    turn_.store(1);
+    turn_.notify_one();
+    thread_.join();
+  }
+  // Reads the rectangle of the picture on the other thread and waits for it.
+  void Read(PictureRect rect, const uint32_t* picture, int pitch) {
+    rect_ = rect;
+    picture_ = picture;
+    pitch_ = pitch;
+    turn_.store(1);
+    turn_.notify_one();
+    while (turn_.load() != 0) turn_.wait(1);
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      turn_.wait(0);
+      if (quit_) return;
+      uint32_t sum = 0;
+      for (int y = rect_.y; y < rect_.y + rect_.height; ++y)
+        for (int x = rect_.x; x < rect_.x + rect_.width; ++x) sum += picture_[static_cast<size_t>(y) * pitch_ + x];
+      benchmark::DoNotOptimize(sum);
+      turn_.store(0);
+      turn_.notify_one();
+    }
+  }
+
+  PictureRect rect_;
+  const uint32_t* picture_ = nullptr;
+  int pitch_ = 0;
+  bool quit_ = false;
+  std::atomic<int> turn_{0};
+  std::thread thread_;
+};
+
 void PaintFrames(benchmark::State& state, const std::string& from, size_t count) {
   static std::vector<std::shared_ptr<const FrameRecord>> frames;
   frames = ShowFrames(from, count);
@@ -53,25 +102,28 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count)
   std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
   FramePainter painter;
   painter.Configure(kWidth, kHeight, false);
+  PictureReader reader;
   size_t rectangles = 0;
   for (auto _ : state) {
+    std::chrono::steady_clock::duration painting{};
     for (const auto& frame : frames) {
-      painter.Paint(*frame, picture.data(), kWidth);
+      const auto start = std::chrono::steady_clock::now();
+      const PictureRect painted = painter.Paint(*frame, picture.data(), kWidth);
+      painting += std::chrono::steady_clock::now() - start;
       rectangles += painter.Written().size();
+      reader.Read(painted, picture.data(), kWidth);
     }
-    benchmark::DoNotOptimize(picture.data());
+    state.SetIterationTime(std::chrono::duration<double>(painting).count());
   }
   const auto retraces = static_cast<double>(state.iterations() * frames.size());
   state.SetItemsProcessed(static_cast<int64_t>(retraces));
-  state.counters["us_per_retrace"] =
-      benchmark::Counter(retraces, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["rects_per_retrace"] = static_cast<double>(rectangles) / retraces;
 }
 
 // Six seconds of the dot curves, where every retrace changes about 2,800 pixels in all 200 rows.
-BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The first 40 seconds of the show.
-BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
