@@ -91,7 +91,7 @@ class PictureReader {
   std::thread thread_;
 };
 
-void PaintFrames(benchmark::State& state, const std::string& from, size_t count) {
+void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool read) {
   static std::vector<std::shared_ptr<const FrameRecord>> frames;
   frames = ShowFrames(from, count);
   if (frames.size() < count) {
@@ -103,7 +103,7 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count)
   FramePainter painter;
   painter.Configure(kWidth, kHeight, false);
   PictureReader reader;
-  size_t rectangles = 0;
+  size_t rectangles = 0; double area = 0, lines = 0;
   for (auto _ : state) {
     std::chrono::steady_clock::duration painting{};
     for (const auto& frame : frames) {
@@ -111,19 +111,30 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count)
       const PictureRect painted = painter.Paint(*frame, picture.data(), kWidth);
       painting += std::chrono::steady_clock::now() - start;
       rectangles += painter.Written().size();
-      reader.Read(painted, picture.data(), kWidth);
+      for (const PictureRect& r : painter.Written()) { area += r.width * r.height; lines += r.height * ((r.x + r.width - 1) / 16 - r.x / 16 + 1); }
+      if (read) reader.Read(painted, picture.data(), kWidth);
     }
     state.SetIterationTime(std::chrono::duration<double>(painting).count());
   }
   const auto retraces = static_cast<double>(state.iterations() * frames.size());
   state.SetItemsProcessed(static_cast<int64_t>(retraces));
+  state.counters["area"] = area / retraces; state.counters["lines"] = lines / retraces;
   state.counters["rects_per_retrace"] = static_cast<double>(rectangles) / retraces;
 }
 
-// Six seconds of the dot curves, where every retrace changes about 2,800 pixels in all 200 rows.
-BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420)->UseManualTime()->Unit(benchmark::kMillisecond);
-// The first 40 seconds of the show.
-BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Six seconds of the dot curves, where every retrace changes about 2,800 pixels in all 200 rows, and the first
+// 40 seconds of the show; painted into a picture that the painter has in its cache, and into one that another
+// thread reads after each paint.
+BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, dot_curves_read, std::string("DotCurve"), 420, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, first_40_s_read, std::string(), 2800, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
