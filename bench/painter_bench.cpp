@@ -103,23 +103,23 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count,
   FramePainter painter;
   painter.Configure(kWidth, kHeight, false);
   PictureReader reader;
-  size_t rectangles = 0; double area = 0, lines = 0;
+  double rectangles = 0, area = 0;
   for (auto _ : state) {
     std::chrono::steady_clock::duration painting{};
     for (const auto& frame : frames) {
       const auto start = std::chrono::steady_clock::now();
       const PictureRect painted = painter.Paint(*frame, picture.data(), kWidth);
       painting += std::chrono::steady_clock::now() - start;
-      rectangles += painter.Written().size();
-      for (const PictureRect& r : painter.Written()) { area += r.width * r.height; lines += r.height * ((r.x + r.width - 1) / 16 - r.x / 16 + 1); }
+      rectangles += static_cast<double>(painter.Written().size());
+      for (const PictureRect& r : painter.Written()) area += r.width * r.height;
       if (read) reader.Read(painted, picture.data(), kWidth);
     }
     state.SetIterationTime(std::chrono::duration<double>(painting).count());
   }
   const auto retraces = static_cast<double>(state.iterations() * frames.size());
   state.SetItemsProcessed(static_cast<int64_t>(retraces));
-  state.counters["area"] = area / retraces; state.counters["lines"] = lines / retraces;
-  state.counters["rects_per_retrace"] = static_cast<double>(rectangles) / retraces;
+  state.counters["rects_per_retrace"] = rectangles / retraces;
+  state.counters["written_pixels_per_retrace"] = area / retraces;
 }
 
 // Six seconds of the dot curves, where every retrace changes about 2,800 pixels in all 200 rows, and the first
