@@ -36,36 +36,45 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
     now = text_.data();
   }
   const std::array<uint32_t, 256>& colours = colours_.Of(frame.dac);
-  // New colours show every pixel anew.
-  const bool all = full_ || colours != shown_colours_;
+  // New colours: a pixel changed when its colour did, whether its index did or not (in a fade to black, the black
+  // pixels stay as they are).
+  const bool recoloured = colours != shown_colours_;
+  if (recoloured) shown_before_ = shown_colours_;
   shown_colours_ = colours;
   changed_.clear();
   for (int row = 0; row < height; ++row) {
     const uint8_t* fresh = now + static_cast<size_t>(row) * width;
     uint8_t* kept = &kept_[static_cast<size_t>(row) * width];
     const size_t runs = changed_.size();
-    if (all) {
-      changed_.push_back({row, 0, width});
+    int last = -kGap - 1;  // the row's last changed column so far
+    // Columns [from, end) changed: they extend the row's last run or start one.
+    auto note = [&](int from, int end) {
+      if (from - last <= kGap)
+        changed_.back().end = end;
+      else
+        changed_.push_back({row, from, end});
+      last = end - 1;
+    };
+    if (full_) {
+      note(0, width);
+    } else if (recoloured) {
+      for (int x = 0; x < width; ++x)
+        if (shown_before_[kept[x]] != colours[fresh[x]]) note(x, x + 1);
     } else {
       // Eight columns at a time (a row is 320 or 640 of them), the first column in the word's lowest byte. The
-      // changed columns of one word are less than kGap apart, so a word extends the row's last run or starts one.
+      // changed columns of one word are less than kGap apart: one run.
       static_assert(std::endian::native == std::endian::little);
-      int last = -kGap - 1;  // the row's last changed column so far
       for (int x = 0; x < width; x += 8) {
         uint64_t was, is;
         std::memcpy(&was, kept + x, sizeof was);
         std::memcpy(&is, fresh + x, sizeof is);
         const uint64_t difference = was ^ is;
-        if (!difference) continue;
-        const int from = x + std::countr_zero(difference) / 8;
-        if (from - last <= kGap)
-          changed_.back().end = x + 8 - std::countl_zero(difference) / 8;
-        else
-          changed_.push_back({row, from, x + 8 - std::countl_zero(difference) / 8});
-        last = changed_.back().end - 1;
+        if (difference)
+          note(x + std::countr_zero(difference) / 8, x + 8 - std::countl_zero(difference) / 8);
       }
     }
-    if (changed_.size() != runs) std::memcpy(kept, fresh, static_cast<size_t>(width));
+    // The kept indices show the painted colours: those of a pixel whose colour stayed may have changed too.
+    if (recoloured || changed_.size() != runs) std::memcpy(kept, fresh, static_cast<size_t>(width));
   }
   return kept_.data();
 }
