@@ -2,13 +2,12 @@
 // painted one after the other at 960 x 720 as the window host paints every retrace. Time per painted retrace:
 // 1 / items_per_second.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "display/frame_record.h"
@@ -46,52 +45,15 @@ std::vector<std::shared_ptr<const FrameRecord>> ShowFrames(const std::string& fr
   return frames;
 }
 
-// Another core reads what each paint wrote before the next one, as the X server reads the window's shared
-// picture: the painter then writes to memory that is not in its own cache, as in the window. Only the paints are
-// timed.
-class PictureReader {
- public:
-  PictureReader() : thread_([this] { Serve(); }) {}
-  ~PictureReader() {
-    Read({}, nullptr, 0);
-    quit_ = true;
-    turn_.store(1);
-    turn_.notify_one();
-    thread_.join();
-  }
-  // Reads the rectangle of the picture on the other thread and waits for it.
-  void Read(PictureRect rect, const uint32_t* picture, int pitch) {
-    rect_ = rect;
-    picture_ = picture;
-    pitch_ = pitch;
-    turn_.store(1);
-    turn_.notify_one();
-    while (turn_.load() != 0) turn_.wait(1);
-  }
+// Takes the rectangle of the picture out of the caches, as the X server's reading of the window's shared picture
+// after each frame takes it out of the painter's.
+void Evict(PictureRect rect, const uint32_t* picture, int pitch) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y)
+    for (int x = rect.x; x < rect.x + rect.width; x += 16) _mm_clflush(picture + static_cast<size_t>(y) * pitch + x);
+  _mm_mfence();
+}
 
- private:
-  void Serve() {
-    for (;;) {
-      turn_.wait(0);
-      if (quit_) return;
-      uint32_t sum = 0;
-      for (int y = rect_.y; y < rect_.y + rect_.height; ++y)
-        for (int x = rect_.x; x < rect_.x + rect_.width; ++x) sum += picture_[static_cast<size_t>(y) * pitch_ + x];
-      benchmark::DoNotOptimize(sum);
-      turn_.store(0);
-      turn_.notify_one();
-    }
-  }
-
-  PictureRect rect_;
-  const uint32_t* picture_ = nullptr;
-  int pitch_ = 0;
-  bool quit_ = false;
-  std::atomic<int> turn_{0};
-  std::thread thread_;
-};
-
-void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool read) {
+void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool evict) {
   static std::vector<std::shared_ptr<const FrameRecord>> frames;
   frames = ShowFrames(from, count);
   if (frames.size() < count) {
@@ -102,7 +64,6 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count,
   std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
   FramePainter painter;
   painter.Configure(kWidth, kHeight, false);
-  PictureReader reader;
   double rectangles = 0, area = 0;
   for (auto _ : state) {
     std::chrono::steady_clock::duration painting{};
@@ -112,7 +73,7 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count,
       painting += std::chrono::steady_clock::now() - start;
       rectangles += static_cast<double>(painter.Written().size());
       for (const PictureRect& r : painter.Written()) area += r.width * r.height;
-      if (read) reader.Read(painted, picture.data(), kWidth);
+      if (evict) Evict(painted, picture.data(), kWidth);
     }
     state.SetIterationTime(std::chrono::duration<double>(painting).count());
   }
@@ -123,16 +84,16 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count,
 }
 
 // Six seconds of the dot curves, where every retrace changes about 2,800 pixels in all 200 rows, and the first
-// 40 seconds of the show; painted into a picture that the painter has in its cache, and into one that another
-// thread reads after each paint.
+// 40 seconds of the show; painted into a picture that the painter has in its cache, and into one that is taken
+// out of the caches after each paint.
 BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PaintFrames, dot_curves_read, std::string("DotCurve"), 420, true)
+BENCHMARK_CAPTURE(PaintFrames, dot_curves_uncached, std::string("DotCurve"), 420, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PaintFrames, first_40_s_read, std::string(), 2800, true)
+BENCHMARK_CAPTURE(PaintFrames, first_40_s_uncached, std::string(), 2800, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
