@@ -194,7 +194,22 @@ PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>&
     const uint32_t pixel = row(tap.first);
     return tap.weight ? Blend(pixel, row(tap.second), tap.weight) : pixel;
   };
-  for (const Run& run : changed) {
+  // The window picture is seldom in the cache (the X server reads it after each frame): the rows of the run a
+  // few runs ahead are asked for early, so that many of them arrive at once.
+  constexpr size_t kAhead = 16;
+  auto fetch = [&](const Run& run) {
+    const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
+    if (begin >= end) return;
+    const Span rows = row_reach_[run.row];
+    for (int y = rows.begin; y < rows.end; ++y) {
+      __builtin_prefetch(row_of(y) + begin, 1);
+      __builtin_prefetch(row_of(y) + end - 1, 1);
+    }
+  };
+  for (size_t i = 0; i < kAhead && i < changed.size(); ++i) fetch(changed[i]);
+  for (size_t i = 0; i < changed.size(); ++i) {
+    const Run& run = changed[i];
+    if (i + kAhead < changed.size()) fetch(changed[i + kAhead]);
     const Span rows = pure_rows_[run.row];
     const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
     if (rows.Empty() || begin >= end) continue;
