@@ -2,9 +2,13 @@
 // painted one after the other at 960 x 720 as the window host paints every retrace. Time per painted retrace:
 // 1 / items_per_second.
 #include <benchmark/benchmark.h>
+
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,11 +50,20 @@ std::vector<std::shared_ptr<const FrameRecord>> ShowFrames(const std::string& fr
 }
 
 // Takes the rectangle of the picture out of the caches, as the X server's reading of the window's shared picture
-// after each frame takes it out of the painter's.
+// after each frame takes it out of the painter's (on x86; elsewhere the uncached stretches are left out).
 void Evict(PictureRect rect, const uint32_t* picture, int pitch) {
-  for (int y = rect.y; y < rect.y + rect.height; ++y)
-    for (int x = rect.x; x < rect.x + rect.width; x += 16) _mm_clflush(picture + static_cast<size_t>(y) * pitch + x);
+#ifdef __SSE2__
+  constexpr uintptr_t kLine = 64;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const uint32_t* row = picture + static_cast<size_t>(y) * pitch;
+    const auto first = reinterpret_cast<uintptr_t>(row + rect.x) & ~(kLine - 1);
+    const auto end = reinterpret_cast<uintptr_t>(row + rect.x + rect.width);
+    for (uintptr_t line = first; line < end; line += kLine) _mm_clflush(reinterpret_cast<const void*>(line));
+  }
   _mm_mfence();
+#else
+  (void)rect, (void)picture, (void)pitch;
+#endif
 }
 
 void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool evict) {
@@ -89,13 +102,15 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count,
 BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+#ifdef __SSE2__
 BENCHMARK_CAPTURE(PaintFrames, dot_curves_uncached, std::string("DotCurve"), 420, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintFrames, first_40_s_uncached, std::string(), 2800, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -43,7 +43,7 @@ class FramePainter {
   std::array<uint32_t, 256> shown_before_{};   // those of the paint before, while a new palette is compared
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
-  // Changed pixels less than this many columns apart are drawn as one run.
+  // Changed pixels at most this many columns apart are drawn as one run.
   static constexpr int kGap = 8;
   std::vector<SharpScaler::Run> changed_;  // the runs that changed since the last paint, row by row
   std::vector<PictureRect> written_;

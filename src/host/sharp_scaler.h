@@ -66,7 +66,7 @@ class SharpScaler {
   std::vector<Tap> columns_, rows_;
   std::vector<Span> reach_;         // per source column, the output columns that read it
   std::vector<int> first_of_;       // per output column, its first tap's source column
-  std::vector<int> blended_;        // the output columns whose tap blends two source columns, and one past the end
+  std::vector<int> blended_;        // the output columns whose tap blends two source columns, then the width
   std::vector<int> blended_from_;   // per source column, the first entry of blended_ in its reach or after it
   std::vector<Span> row_reach_;     // per source row, the output rows that read it
   std::vector<Span> pure_rows_;     // per source row, the output rows that show it alone
