@@ -153,29 +153,35 @@ class YuvConverter {
     for (std::thread& worker : workers_) worker.join();
   }
 
+  // Converts these areas of the picture (they may overlap).
+  void Convert(const uint32_t* argb, int width, const std::vector<PictureRect>& areas, uint8_t* luma, uint8_t* blue,
+               uint8_t* red) {
+    for (const PictureRect& area : areas) Convert(argb, width, area, luma, blue, red);
+  }
+
+ private:
   void Convert(const uint32_t* argb, int width, PictureRect area, uint8_t* luma, uint8_t* blue, uint8_t* red) {
     job_ = {argb, width, area.x & ~1, (area.x + area.width + 1) & ~1, area.y & ~1, (area.y + area.height + 1) & ~1,
             luma, blue, red};
     const int64_t pixels = int64_t{job_.right - job_.left} * (job_.bottom - job_.top);
     const int bands =
         static_cast<int>(std::min<int64_t>(static_cast<int64_t>(tables_.size()), 1 + pixels / kBandPixels));
+    if (bands == 1) {  // a small area, the dots of a dot curve: no thread is woken
+      ConvertBand(0, 1);
+      return;
+    }
     {
       const std::lock_guard lock(mutex_);
       bands_ = bands;
-      if (bands > 1) {
-        ++generation_;
-        pending_ = bands - 1;
-      }
+      ++generation_;
+      pending_ = bands - 1;
     }
-    if (bands > 1) start_.notify_all();
+    start_.notify_all();
     ConvertBand(0, bands);
-    if (bands > 1) {
-      std::unique_lock lock(mutex_);
-      done_.wait(lock, [this] { return pending_ == 0; });
-    }
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
   }
 
- private:
   struct Entry {
     uint32_t colour = 0;
     uint8_t luma = 16, blue = 128, red = 128;  // black
@@ -419,11 +425,11 @@ class RecordHost final : public HostBase {
     if (!failure_.empty()) return;
     bool changed = false;
     if (!PictureUnchanged()) {
-      const PictureRect area = painter_.Paint(frame, picture_.data(), width_);
-      changed = area.width > 0;
+      changed = painter_.Paint(frame, picture_.data(), width_).width > 0;
       if (format_.yuv420 && changed) {
         const size_t pixels = picture_.size();
-        yuv_converter_.Convert(picture_.data(), width_, area, yuv_.data(), &yuv_[pixels], &yuv_[pixels + pixels / 4]);
+        yuv_converter_.Convert(picture_.data(), width_, painter_.Written(), yuv_.data(), &yuv_[pixels],
+                               &yuv_[pixels + pixels / 4]);
       }
     }
     std::string error;
