@@ -47,6 +47,9 @@ if [[ $seconds == 0 ]]; then
   "$binary" --headless "${show[@]}" --keys "$keys" --frame-log "$work/headless.log" > /dev/null
   keys="$keys @$(($(grep -c '^[0-9]' "$work/headless.log") + 35)) esc"
 fi
+# The frame log (a checksum of every retrace's picture) only where it is compared: it is no part of a user's run.
+frame_log=()
+[[ $seconds == 0 ]] && frame_log=(--frame-log "$work/frames.log")
 busy_pids=()
 for _ in $(seq "${LOAD:-0}"); do
   sh -c 'while :; do :; done' &
@@ -56,7 +59,7 @@ done
 
 xvfb_start=$(cpu_ticks "$xvfb_pid")
 DISPLAY=":$display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-  "$binary" "${show[@]}" --keys "$keys" --window "$size" --frame-log "$work/frames.log" --stats \
+  "$binary" "${show[@]}" --keys "$keys" --window "$size" "${frame_log[@]}" --stats \
   > "$work/out.txt" 2> "$work/err.txt" &
 show_pid=$!
 started=$(date +%s%N)
@@ -76,7 +79,7 @@ wait "$show_pid" || true
 show_pid=
 [[ ${#busy_pids[@]} -eq 0 ]] || kill "${busy_pids[@]}" 2> /dev/null || true
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
-show_ms=$(tail -n 1 "$work/frames.log" | awk '{print $2}')
+show_ms=$(awk '/retraces shown/ { sub(/.*\(/, ""); print $1 * 1000 }' "$work/err.txt")
 awk -v cpu="$cpu" -v ticks="$ticks" -v ms="$show_ms" -v peak="$peak" -v x="$xvfb_cpu" -v x0="$xvfb_start" \
     -v size="$size" -v elapsed_ms="$elapsed" 'BEGIN {
   show = ms / 1000
