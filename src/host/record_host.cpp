@@ -433,20 +433,27 @@ class RecordHost final : public HostBase {
       }
     }
     std::string error;
-    if (!video_.Lend(LentFrame(changed), frame_bytes_, &error)) Fail(error);
+    const uint8_t* lent = LentFrame(changed);
+    if (lent && !video_.Lend(lent, frame_bytes_, &error)) Fail(error);
     ++frames_;
     if (progress_ && frames_ % 8 == 0) ShowProgress();
   }
 
   // The frame to lend to the encoder's pipe: a copy of the finished frame in the next of the lent copies when it
   // changed (the first frame always does), else the copy lent last once more. A copy is written again only
-  // after the frames lent since have filled the pipe, so ffmpeg has read all of it by then.
+  // after the frames lent since have filled the pipe, so ffmpeg has read all of it by then. Null (and the
+  // recording failed) when the copies find no memory.
   const uint8_t* LentFrame(bool changed) {
     if (!lent_) {
       const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
       lent_stride_ = (frame_bytes_ + page - 1) / page * page;
       const size_t copies = 1 + (video_.InputPipeBytes() + lent_stride_ - 1) / lent_stride_;
       lent_.reset(static_cast<uint8_t*>(std::aligned_alloc(page, copies * lent_stride_)));
+      if (!lent_) {
+        Fail("not enough memory for " + std::to_string(copies) + " frames of " + std::to_string(width_) + " x " +
+             std::to_string(height_));
+        return nullptr;
+      }
       lent_copies_ = copies;
       lent_index_ = copies - 1;
       changed = true;
