@@ -39,8 +39,6 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
   // New colours: a pixel changed when its colour did, whether its index did or not (in a fade to black, the black
   // pixels stay as they are).
   const bool recoloured = colours != shown_colours_;
-  if (recoloured) shown_before_ = shown_colours_;
-  shown_colours_ = colours;
   changed_.clear();
   for (int row = 0; row < height; ++row) {
     const uint8_t* fresh = now + static_cast<size_t>(row) * width;
@@ -59,7 +57,7 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
       note(0, width);
     } else if (recoloured) {
       for (int x = 0; x < width; ++x)
-        if (shown_before_[kept[x]] != colours[fresh[x]]) note(x, x + 1);
+        if (shown_colours_[kept[x]] != colours[fresh[x]]) note(x, x + 1);
     } else {
       // Eight columns at a time (a row is 320 or 640 of them), the first column in the word's lowest byte. The
       // changed columns of one word are less than kGap apart: one run.
@@ -76,6 +74,7 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
     // The kept indices show the painted colours: those of a pixel whose colour stayed may have changed too.
     if (recoloured || changed_.size() != runs) std::memcpy(kept, fresh, static_cast<size_t>(width));
   }
+  shown_colours_ = colours;
   return kept_.data();
 }
 

@@ -40,7 +40,6 @@ class FramePainter {
   int source_width_ = 0;
   ColourTable colours_;
   std::array<uint32_t, 256> shown_colours_{};  // the colours of the last paint
-  std::array<uint32_t, 256> shown_before_{};   // those of the paint before, while a new palette is compared
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
   // Changed pixels at most this many columns apart are drawn as one run.
