@@ -4,9 +4,14 @@
 
 namespace {
 
-constexpr int kDeviceRate = 48000;      // asked for; the device's own rate is taken when it differs
-constexpr int kDeviceFrames = 1024;     // one callback: about 21 ms at 48 kHz
-constexpr int kMixChunkFrames = 128;    // the player's mix is pulled in pieces of this many stereo frames
+constexpr int kMixChunkFrames = 128;  // the player's mix is pulled in pieces of this many stereo frames
+
+// Frames of one callback: the largest power of two that lasts no longer than 1024 frames at 48 kHz (21 ms).
+Uint16 CallbackFrames(uint32_t rate_hz) {
+  Uint16 frames = 64;
+  while (frames * 2ull * 48000 <= uint64_t{rate_hz} * 1024 && frames < 4096) frames *= 2;
+  return frames;
+}
 
 }  // namespace
 
@@ -14,10 +19,12 @@ bool SdlSound::Start(uint32_t mix_rate_hz, SoundMixer mixer) {
   Stop();
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
-  wanted.freq = kDeviceRate;
+  // The device is asked for the mixing rate itself, as the sound card plays it: a sound server resamples more
+  // cheaply than an SDL audio stream, which is left to resample only where the device insists on its own rate.
+  wanted.freq = static_cast<int>(mix_rate_hz);
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
-  wanted.samples = kDeviceFrames;
+  wanted.samples = CallbackFrames(mix_rate_hz);
   wanted.callback = Callback;
   wanted.userdata = this;
   SDL_AudioSpec have{};
