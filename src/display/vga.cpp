@@ -2,6 +2,7 @@
 #include "display/vga.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -164,7 +165,12 @@ void SetUnchainedMode() {
   ChangeRegister(0x3D4, kCrtcModeControl, 0, 0x40);      // byte addressing: rows of 80 bytes per plane
 }
 
-void SetMapMask(uint8_t mask) { OutWord(0x3C4, static_cast<uint16_t>(kSequencerMapMask | mask << 8)); }
+// The word write to 3C4h with index 02h: the sequencer's index and its map mask register set in one OUT.
+void SetMapMask(uint8_t mask) {
+  Vga.sequencer_index = kSequencerMapMask;
+  Vga.sequencer[kSequencerMapMask] = mask;
+  ChargePort();
+}
 
 void SetDisplayStart(uint8_t high) { OutWord(0x3D4, static_cast<uint16_t>(kCrtcStartHigh | high << 8)); }
 
@@ -197,8 +203,14 @@ void ChargePixelCall() { ChargeNs(Machine->pixel_call_ns); }
 
 void WritePlanes(uint16_t window_offset, uint8_t value) {
   const uint8_t mask = Vga.sequencer[kSequencerMapMask];
-  for (uint32_t plane = 0; plane < 4; ++plane)
-    if (mask & (1u << plane)) VideoMemory[plane * kPlaneBytes + window_offset] = value;
+  // One plane, as for a dot: its byte alone, found without a branch on which (the plane changes from one dot
+  // to the next, and such branches mostly guess wrong).
+  if (const unsigned planes = mask & 0x0Fu; std::has_single_bit(planes)) {
+    VideoMemory[std::countr_zero(planes) * kPlaneBytes + window_offset] = value;
+  } else {
+    for (uint32_t plane = 0; plane < 4; ++plane)
+      if (mask & (1u << plane)) VideoMemory[plane * kPlaneBytes + window_offset] = value;
+  }
   ChargeNs(Machine->byte_write_ns);
 }
 
