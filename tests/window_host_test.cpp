@@ -100,7 +100,8 @@ TEST(WindowScaler, NoPixelIsWiderThanItsNeighbours) {
   }
 }
 
-// Scaling only what changed gives the same window as scaling everything, and writes no further than it must.
+// Scaling only what changed gives the same window as scaling everything, and writes no further than it must:
+// the window pixels of the changed ones, widened to whole cache lines (16 pixels) on each side.
 TEST(WindowScaler, ChangedPartGivesTheSameWindowAsAFullScale) {
   std::mt19937 random(7);
   for (const Layout& l : kLayouts) {
@@ -140,7 +141,7 @@ TEST(WindowScaler, ChangedPartGivesTheSameWindowAsAFullScale) {
     scaler.Scale(source.data(), all, expected.data(), l.window_width, &written);
     EXPECT_EQ(window, expected);
     EXPECT_GT(part.width, 0);
-    EXPECT_LE(part.width, (5 + 2) * r.width / l.source_width + 2);
+    EXPECT_LE(part.width, (5 + 2) * r.width / l.source_width + 2 + 2 * 15);
     EXPECT_LE(part.height, (3 + 2) * r.height / l.source_height + 2);
   }
 }

@@ -1,6 +1,6 @@
 // Paints frame records into a window-sized picture, scaled by SharpScaler, touching only what changed: a frame
-// like the last one painted costs a compare, and of one that differs only the window pixels of the changed
-// runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host
+// like the last one painted costs a compare, and of one that differs only the window's cache lines around the
+// changed runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host
 // presents what it paints, the recorder converts what it wrote; tests check it against a full paint of every
 // frame.
 #pragma once
@@ -23,8 +23,8 @@ class FramePainter {
   // Draws the frame into dest (width x height of the last Configure, dest_pitch pixels a row). Returns the
   // rectangle written: the whole picture after Configure or Invalidate, empty when nothing changed.
   PictureRect Paint(const FrameRecord& frame, uint32_t* dest, int dest_pitch);
-  // After a Paint: rectangles that together cover every pixel it wrote (they may overlap), one for each changed
-  // run of source pixels; the whole picture after a full paint, none when nothing was written.
+  // After a Paint: rectangles that together cover every pixel it wrote (they may overlap), around the changed
+  // runs of source pixels; the whole picture after a full paint, none when nothing was written.
   const std::vector<PictureRect>& Written() const { return written_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "host/sharp_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #ifdef __SSE2__
@@ -158,14 +159,16 @@ void SharpScaler::Lay(int step_x, int step_y) {
   // A window narrower than the picture skips source columns: they reach nothing, at their place in the row.
   for (int column = 0; column < source_width_; ++column)
     if (reach_[column].Empty()) reach_[column].begin = reach_[column].end = column ? reach_[column - 1].end : 0;
-  blended_from_.resize(static_cast<size_t>(source_width_));
-  for (int column = 0; column < source_width_; ++column)
-    blended_from_[column] = static_cast<int>(
-        std::lower_bound(blended_.begin(), blended_.end(), reach_[column].begin) - blended_.begin());
-  // The taps only move forward, so the output rows that read a source row, and those that show it alone, are
-  // ranges.
+  blended_at_.resize(static_cast<size_t>(rect_.width) + 1);
+  for (int x = 0, next = 0; x <= rect_.width; ++x) {
+    while (blended_[next] < x) ++next;
+    blended_at_[x] = next;
+  }
+  // The taps only move forward, so the output rows that read a source row, those that show it alone and those
+  // that blend it with the row above (a tap's second source row is the one after its first) are ranges.
   row_reach_.assign(static_cast<size_t>(source_height_), Span{rect_.height, 0});
   pure_rows_.assign(static_cast<size_t>(source_height_), Span{rect_.height, 0});
+  joins_.assign(static_cast<size_t>(source_height_), Span{rect_.height, 0});
   auto add = [](Span& span, int y) {
     span.begin = std::min(span.begin, y);
     span.end = std::max(span.end, y + 1);
@@ -173,76 +176,123 @@ void SharpScaler::Lay(int step_x, int step_y) {
   for (int y = 0; y < rect_.height; ++y) {
     const Tap& tap = rows_[y];
     add(row_reach_[tap.first], y);
-    if (tap.weight)
+    if (tap.weight) {
       add(row_reach_[tap.second], y);
-    else
+      add(joins_[tap.second], y);
+    } else {
       add(pure_rows_[tap.first], y);
+    }
   }
 }
 
-// Two passes over the runs. The first draws the rows that show one source row alone: the first of them from the
-// source through the column taps, the others as copies of it. The second draws the blended rows, each mixing the
-// drawn rows of its two source rows, which then hold the whole current picture: the columns that changed were
-// just drawn, the others were right already. A source row without an unblended output row of its own (a picture
-// shrunk or enlarged by less than two) is blended pixel by pixel from the source.
+namespace {
+
+// A window pixel is 4 bytes; the X server reads the picture from memory, so whole cache lines are written past
+// the cache (a partly written line would first be read in, and that wait is most of the cost of a small change).
+constexpr int kLinePixels = 16;
+
+// Writes n pixels from `from` (in the cache) to out: the whole lines among them with streaming stores.
+void Put(uint32_t* out, const uint32_t* from, int n) {
+#ifdef __SSE2__
+  const auto address = reinterpret_cast<uintptr_t>(out);
+  int head = static_cast<int>(((kLinePixels * 4 - (address & (kLinePixels * 4 - 1))) & (kLinePixels * 4 - 1)) / 4);
+  if (address & 3 || head >= n) head = n;  // no whole line (or pixels not on 4-byte boundaries)
+  const int lines = (n - head) / kLinePixels * kLinePixels;
+  std::copy(from, from + head, out);
+  for (int x = head; x < head + lines; x += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+  std::copy(from + head + lines, from + n, out + head + lines);
+#else
+  std::copy(from, from + n, out);
+#endif
+}
+
+}  // namespace
+
+// Row by row of the source, in window lines of 16 pixels: each source row notes the lines of its output rows
+// that its changed runs reach (one bit each). A source row's output rows show it alone or blend it with the row
+// above (the taps only move forward, so every blended row lies between two neighbouring source rows). The row is
+// first scaled across, in the lines that it and its blended neighbours need, into a row buffer; the rows that
+// show it alone are copied from the buffer, the blended rows mixed from it and the buffer of the row above. The
+// lines are drawn whole from the kept indices, which give the pixels beside a change as they are.
 template <class Source>
 PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>& changed, uint32_t* dest,
                                    int dest_pitch, std::vector<PictureRect>* written) {
   auto row_of = [&](int y) { return dest + static_cast<size_t>(rect_.y + y) * dest_pitch + rect_.x; };
-  auto column_pixel = [&](const typename Source::Row& row, int x) {
-    const Tap& tap = columns_[x];
-    const uint32_t pixel = row(tap.first);
-    return tap.weight ? Blend(pixel, row(tap.second), tap.weight) : pixel;
-  };
-  // The window picture is seldom in the cache (the X server reads it after each frame): the rows of the run a
-  // few runs ahead are asked for early, so that many of them arrive at once.
-  constexpr size_t kAhead = 16;
-  auto fetch = [&](const Run& run) {
-    const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
-    if (begin >= end) return;
-    const Span rows = row_reach_[run.row];
-    for (int y = rows.begin; y < rows.end; ++y) {
-      __builtin_prefetch(row_of(y) + begin, 1);
-      __builtin_prefetch(row_of(y) + end - 1, 1);
-    }
-  };
-  for (size_t i = 0; i < kAhead && i < changed.size(); ++i) fetch(changed[i]);
-  for (size_t i = 0; i < changed.size(); ++i) {
-    const Run& run = changed[i];
-    if (i + kAhead < changed.size()) fetch(changed[i + kAhead]);
-    const Span rows = pure_rows_[run.row];
-    const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
-    if (rows.Empty() || begin >= end) continue;
-    const typename Source::Row row = source[run.row];
-    uint32_t* out = row_of(rows.begin);
-    for (int x = begin; x < end; ++x) out[x] = row(first_of_[x]);
-    for (const int* x = &blended_[blended_from_[run.begin]]; *x < end; ++x) out[*x] = column_pixel(row, *x);
-    for (int y = rows.begin + 1; y < rows.end; ++y) std::copy(out + begin, out + end, row_of(y) + begin);
-  }
-  int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
+  // Where every output row's lines begin at the same column (the usual case), the lines are the window's cache
+  // lines and are streamed whole; otherwise they are counted from the picture's left edge.
+  const int shift = dest_pitch % kLinePixels == 0
+                        ? static_cast<int>((reinterpret_cast<uintptr_t>(row_of(0)) / 4) % kLinePixels)
+                        : 0;
+  const int lines = (rect_.width + shift + kLinePixels - 1) / kLinePixels;
+  const size_t words = static_cast<size_t>(lines + 63) / 64;
+  lines_of_.assign(words * (static_cast<size_t>(source_height_) + 2), 0);  // a row of none above and below
+  auto lines_at = [&](int row) { return &lines_of_[(static_cast<size_t>(row) + 1) * words]; };
   for (const Run& run : changed) {
-    const Span rows = row_reach_[run.row];
     const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
-    if (rows.Empty() || begin >= end) continue;
-    for (int y = rows.begin; y < rows.end; ++y) {
-      const Tap& tap = rows_[y];
-      if (!tap.weight) continue;
-      uint32_t* out = row_of(y);
-      const int upper = pure_rows_[tap.first].begin, lower = pure_rows_[tap.second].begin;
-      if (!pure_rows_[tap.first].Empty() && !pure_rows_[tap.second].Empty()) {
-        BlendRow(out + begin, row_of(upper) + begin, row_of(lower) + begin, end - begin, tap.weight);
-      } else {
-        const typename Source::Row first = source[tap.first], second = source[tap.second];
-        for (int x = begin; x < end; ++x)
-          out[x] = Blend(column_pixel(first, x), column_pixel(second, x), tap.weight);
+    if (begin >= end) continue;
+    uint64_t* bits = lines_at(run.row);
+    for (int line = (begin + shift) / kLinePixels; line <= (end - 1 + shift) / kLinePixels; ++line)
+      bits[line / 64] |= uint64_t{1} << (line % 64);
+  }
+  // Calls draw(begin, end) for the output columns of each stretch of neighbouring lines in bits.
+  auto each_stretch = [&](const uint64_t* bits, auto draw) {
+    for (size_t w = 0; w < words; ++w) {
+      for (uint64_t left = bits[w]; left;) {
+        const int first = std::countr_zero(left), count = std::countr_one(left >> first);
+        left &= count == 64 ? 0 : ~(((uint64_t{1} << count) - 1) << first);
+        const int line = static_cast<int>(w) * 64 + first;
+        draw(std::max(0, line * kLinePixels - shift), std::min(rect_.width, (line + count) * kLinePixels - shift));
       }
     }
-    written->push_back({rect_.x + begin, rect_.y + rows.begin, end - begin, rows.end - rows.begin});
-    left = std::min(left, begin);
-    right = std::max(right, end);
-    top = std::min(top, rows.begin);
-    bottom = std::max(bottom, rows.end);
+  };
+  const size_t width = static_cast<size_t>(rect_.width);
+  if (above_.size() != width) above_.assign(width, 0), here_.assign(width, 0), mixed_.assign(width, 0);
+  needed_.resize(words);
+  joined_.resize(words);
+  int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
+  for (int row = 0; row < source_height_; ++row) {
+    const uint64_t* own = lines_at(row);
+    const uint64_t* upper = lines_at(row - 1);
+    const uint64_t* lower = lines_at(row + 1);
+    const Span joins_above = joins_[row];  // the blended rows between row - 1 and row
+    const bool joins_below = row + 1 < source_height_ && !joins_[row + 1].Empty();
+    bool any = false;
+    for (size_t w = 0; w < words; ++w) {
+      joined_[w] = joins_above.Empty() ? 0 : upper[w] | own[w];
+      needed_[w] = own[w] | joined_[w] | (joins_below ? lower[w] : 0);
+      any |= needed_[w] != 0;
+    }
+    if (!any) continue;
+    std::swap(above_, here_);
+    const typename Source::Row pixels = source[row];
+    each_stretch(needed_.data(), [&](int begin, int end) {
+      for (int x = begin; x < end; ++x) here_[x] = pixels(first_of_[x]);
+      for (const int* x = &blended_[blended_at_[begin]]; *x < end; ++x) {
+        const Tap& tap = columns_[*x];
+        here_[*x] = Blend(pixels(tap.first), pixels(tap.second), tap.weight);
+      }
+    });
+    const Span alone = pure_rows_[row];
+    each_stretch(own, [&](int begin, int end) {
+      for (int y = alone.begin; y < alone.end; ++y) Put(row_of(y) + begin, &here_[begin], end - begin);
+      const Span rows = row_reach_[row];
+      written->push_back({rect_.x + begin, rect_.y + rows.begin, end - begin, rows.end - rows.begin});
+      left = std::min(left, begin);
+      right = std::max(right, end);
+      top = std::min(top, rows.begin);
+      bottom = std::max(bottom, rows.end);
+    });
+    each_stretch(joined_.data(), [&](int begin, int end) {
+      for (int y = joins_above.begin; y < joins_above.end; ++y) {
+        BlendRow(&mixed_[begin], &above_[begin], &here_[begin], end - begin, rows_[y].weight);
+        Put(row_of(y) + begin, &mixed_[begin], end - begin);
+      }
+    });
   }
+#ifdef __SSE2__
+  _mm_sfence();  // the streamed lines are in memory before the picture is handed on
+#endif
   if (bottom == 0) return {};
   return {rect_.x + left, rect_.y + top, right - left, bottom - top};
 }

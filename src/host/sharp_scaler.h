@@ -40,10 +40,10 @@ class SharpScaler {
   const std::vector<Tap>& Rows() const { return rows_; }
 
   // Scales the changed runs of source pixels into dest, a 32-bit picture of the window's size with a pitch in
-  // pixels; the channels may be in any order. Window pixels that depend only on unchanged source pixels are left
-  // alone, and dest must hold the last picture scaled into it (a blended row is made from the drawn rows of its two
-  // source rows). Appends to *written one window rectangle per run that covers what was drawn for it, and returns
-  // the rectangle around them all (empty: none).
+  // pixels; the channels may be in any order. The window's 16-pixel lines (its cache lines) that hold pixels of
+  // the changed runs are drawn whole from the source, which must hold the whole current picture; the other window
+  // pixels are left alone. Appends to *written rectangles that together cover what was drawn (one per stretch of
+  // drawn lines of a source row), and returns the rectangle around them all (empty: none).
   PictureRect Scale(const uint32_t* source, const std::vector<Run>& changed, uint32_t* dest, int dest_pitch,
                     std::vector<PictureRect>* written);
   // The same from colour indices shown through a colour table.
@@ -67,7 +67,12 @@ class SharpScaler {
   std::vector<Span> reach_;         // per source column, the output columns that read it
   std::vector<int> first_of_;       // per output column, its first tap's source column
   std::vector<int> blended_;        // the output columns whose tap blends two source columns, then the width
-  std::vector<int> blended_from_;   // per source column, the first entry of blended_ in its reach or after it
+  std::vector<int> blended_at_;     // per output column, the first entry of blended_ at it or after it
   std::vector<Span> row_reach_;     // per source row, the output rows that read it
   std::vector<Span> pure_rows_;     // per source row, the output rows that show it alone
+  std::vector<Span> joins_;         // per source row, the output rows that blend it with the row above
+  // Scratch of one Scale: per source row the window lines its runs reach, those one row needs scaled across and
+  // those of its blended rows, and source rows scaled across.
+  std::vector<uint64_t> lines_of_, needed_, joined_;
+  std::vector<uint32_t> above_, here_, mixed_;
 };
