@@ -205,7 +205,7 @@ void WritePlanes(uint16_t window_offset, uint8_t value) {
   const uint8_t mask = Vga.sequencer[kSequencerMapMask];
   // One plane, as for a dot: its byte alone, found without a branch on which (the plane changes from one dot
   // to the next, and such branches mostly guess wrong).
-  if (const unsigned planes = mask & 0x0Fu; std::has_single_bit(planes)) {
+  if (const unsigned planes = mask & 0x0Fu; planes && !(planes & (planes - 1))) {
     VideoMemory[std::countr_zero(planes) * kPlaneBytes + window_offset] = value;
   } else {
     for (uint32_t plane = 0; plane < 4; ++plane)
