@@ -110,6 +110,17 @@ BENCHMARK_CAPTURE(PaintFrames, dot_curves_uncached, std::string("DotCurve"), 420
 BENCHMARK_CAPTURE(PaintFrames, first_40_s_uncached, std::string(), 2800, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// The longest parts of the show, ten seconds each: a scroll text, the fade of the text screen to black, the end
+// animation.
+BENCHMARK_CAPTURE(PaintFrames, font_scroller_uncached, std::string("FontScroller1"), 700, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, fade_out_uncached, std::string("FadeOut"), 700, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintFrames, end_animation_uncached, std::string("EndAnimation"), 700, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

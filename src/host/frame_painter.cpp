@@ -31,14 +31,29 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
   }
   const uint8_t* now = frame.pixels.data();
   if (frame.view == DisplayView::Text) {
-    text_.resize(kept_.size());
-    TextToIndices(frame, text_.data());
+    // The text is drawn again only when a cell or the cursor changed: a fade of the text screen changes the
+    // colours alone.
+    const bool same_text = text_.size() == kept_.size() &&
+                           std::memcmp(text_cells_, frame.cells, sizeof text_cells_) == 0 &&
+                           text_cursor_on_ == frame.cursor_on &&
+                           (!frame.cursor_on ||
+                            (text_cursor_column_ == frame.cursor_column && text_cursor_row_ == frame.cursor_row));
+    if (!same_text) {
+      text_.resize(kept_.size());
+      TextToIndices(frame, text_.data());
+      std::memcpy(text_cells_, frame.cells, sizeof text_cells_);
+      text_cursor_on_ = frame.cursor_on;
+      text_cursor_column_ = frame.cursor_column;
+      text_cursor_row_ = frame.cursor_row;
+    }
     now = text_.data();
   }
   const std::array<uint32_t, 256>& colours = colours_.Of(frame.dac);
   // New colours: a pixel changed when its colour did, whether its index did or not (in a fade to black, the black
   // pixels stay as they are).
   const bool recoloured = colours != shown_colours_;
+  if (recoloured)
+    for (int entry = 0; entry < 256; ++entry) recoloured_[entry] = colours[entry] != shown_colours_[entry];
   changed_.clear();
   for (int row = 0; row < height; ++row) {
     const uint8_t* fresh = now + static_cast<size_t>(row) * width;
@@ -56,8 +71,12 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
     if (full_) {
       note(0, width);
     } else if (recoloured) {
-      for (int x = 0; x < width; ++x)
-        if (shown_colours_[kept[x]] != colours[fresh[x]]) note(x, x + 1);
+      // Eight columns at a time: drawn again when an index changed or the colour of one of them did.
+      for (int x = 0; x < width; x += 8) {
+        bool differs = std::memcmp(kept + x, fresh + x, 8) != 0;
+        for (int i = x; i < x + 8; ++i) differs |= recoloured_[fresh[i]];
+        if (differs) note(x, x + 8);
+      }
     } else {
       // Eight columns at a time (a row is 320 or 640 of them), the first column in the word's lowest byte. The
       // changed columns of one word are less than kGap apart: one run.
