@@ -1,6 +1,6 @@
 // The music on the computer's audio device: SDL pulls the sound from its own thread, and the callback pulls the
-// player's mix (16-bit stereo at the mixing rate) through an SDL audio stream, which resamples it only
-// where the device plays at a rate of its own.
+// player's mix (16-bit stereo at the mixing rate) through an SDL audio stream, which resamples it only where the
+// device plays at a rate of its own.
 #pragma once
 #include <SDL.h>
 

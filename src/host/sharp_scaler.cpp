@@ -196,7 +196,7 @@ void Put(uint32_t* out, const uint32_t* from, int n) {
 #ifdef __SSE2__
   const auto address = reinterpret_cast<uintptr_t>(out);
   int head = static_cast<int>(((kLinePixels * 4 - (address & (kLinePixels * 4 - 1))) & (kLinePixels * 4 - 1)) / 4);
-  if (address & 3 || head >= n) head = n;  // no whole line (or pixels not on 4-byte boundaries)
+  if (head >= n) head = n;  // no whole line
   const int lines = (n - head) / kLinePixels * kLinePixels;
   std::copy(from, from + head, out);
   for (int x = head; x < head + lines; x += 4)
