@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "display/frame_record.h"
 #include "display/vga.h"
 #include "platform/clock.h"
 #include "support/test_support.h"
@@ -99,6 +101,54 @@ TEST(Chained, UnseenMemoryAcceptsWritesAndBlocksWrap) {
   EXPECT_EQ(ReadScreen(65535), 2);
   EXPECT_EQ(ReadScreen(0), 3);
   EXPECT_EQ(ReadScreen(1), 4);
+}
+
+// A host skips the frames that show nothing new: each retrace's record says whether the picture (view, colours,
+// pixels, text and the cursor as the blink shows it) is the one of the retrace before.
+TEST(Retrace, TheRecordSaysWhenNothingShownChanged) {
+  TestRun run;
+  const uint8_t pixel[1] = {1};
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool unchanged;
+  } steps[] = {
+      {"mode 13h set", [] { SetGraphicsMode(); }, false},
+      {"nothing", [] {}, true},
+      {"a pixel written with its own colour", [] { WriteScreen(100, 0); }, true},
+      {"a pixel written", [] { WriteScreen(100, 5); }, false},
+      {"memory past the picture", [&] { CopyToScreen(64100, pixel, 1); }, true},
+      {"a DAC entry", [] { SetPaletteEntry(5, 1, 2, 3); }, false},
+      {"the same DAC entry again", [] { SetPaletteEntry(5, 1, 2, 3); }, true},
+      {"unchained mode set", [] { SetUnchainedMode(); }, false},
+      {"the page not shown", [] { WritePlanes(0x4000 + 7, 9); }, true},
+      {"the page shown", [] { WritePlanes(8, 9); }, false},
+      {"the display start", [] { SetDisplayStart(0x40); }, false},
+      {"a start whose rows wrap at 64 KB", [] { SetDisplayStart(0xFF); }, false},
+      {"nothing with wrapping rows", [] {}, true},
+      {"a wrapped row", [] { WritePlanes(0x0005, 4); }, false},
+      {"text mode set", [] { SetTextMode(); }, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    WaitRetrace();
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_EQ(run.frames.back().unchanged, step.unchanged);
+  }
+  // Text: a cell, the cursor's blink, and a move of the cursor only while the blink shows it.
+  TextScreen[3][3].character = 'x';
+  WaitRetrace();
+  EXPECT_FALSE(run.frames.back().unchanged);
+  for (int i = 0; i < 40; ++i) {
+    const uint64_t next = run.frames.back().retrace + 1;
+    const bool blinks = CursorShownAt(next) != CursorShownAt(next - 1);
+    const bool moves = i % 3 == 0;
+    if (moves) Cursor.column = (Cursor.column + 1) % kTextColumns;
+    WaitRetrace();
+    SCOPED_TRACE(next);
+    EXPECT_EQ(run.frames.back().unchanged, !blinks && !(moves && CursorShownAt(next)));
+  }
 }
 
 TEST(Retrace, EachWaitEndsInItsOwnRetrace) {

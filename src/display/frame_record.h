@@ -17,6 +17,9 @@ struct FrameRecord {
   int cursor_column = 0, cursor_row = 0;
   bool cursor_on = false;
   std::array<uint8_t, 768> dac{};  // 6-bit red, green, blue per entry
+  // The same view, colours and picture (or text and cursor) as the record of the retrace before: an output
+  // has nothing new to show.
+  bool same_as_last = false;
 };
 
 // The VGA blinks the text cursor from the vertical retrace: its on/off state changes every 16 frames (FreeVGA,

@@ -219,20 +219,23 @@ DisplayView ShownView() {
   return (Vga.crtc[kCrtcModeControl] & 0x40) ? DisplayView::Unchained : DisplayView::Chained;
 }
 
-void ComposeShownPixels(uint8_t* pixels) {
+bool ComposeShownPixels(uint8_t* pixels) {
   if (ShownView() != DisplayView::Unchained) {
+    if (std::memcmp(pixels, VideoMemory, kScreenBytes) == 0) return true;
     std::memcpy(pixels, VideoMemory, kScreenBytes);
-    return;
+    return false;
   }
   // Pixel (x, y) is the byte of plane x mod 4 at planar address start + 80 y + x div 4: each planar address
   // gives four neighbouring pixels, one from each plane.
   const uint8_t* planes[4] = {VideoMemory, VideoMemory + kPlaneBytes, VideoMemory + 2 * kPlaneBytes,
                               VideoMemory + 3 * kPlaneBytes};
+  bool same = true;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint32_t row = Vga.shown_start + 80u * static_cast<uint32_t>(y);
     uint8_t* out = pixels + y * kScreenWidth;
 #ifdef __SSE2__
     if (row + 80 <= 0x10000) {  // a row that does not wrap at 64 KB: sixteen addresses at a time
+      __m128i differs = _mm_setzero_si128();
       for (uint32_t i = 0; i < 80; i += 16) {
         auto load = [&](int plane) {
           return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + (row + i)));
@@ -240,23 +243,25 @@ void ComposeShownPixels(uint8_t* pixels) {
         const __m128i p0 = load(0), p1 = load(1), p2 = load(2), p3 = load(3);
         const __m128i low01 = _mm_unpacklo_epi8(p0, p1), high01 = _mm_unpackhi_epi8(p0, p1);
         const __m128i low23 = _mm_unpacklo_epi8(p2, p3), high23 = _mm_unpackhi_epi8(p2, p3);
+        const __m128i composed[4] = {_mm_unpacklo_epi16(low01, low23), _mm_unpackhi_epi16(low01, low23),
+                                     _mm_unpacklo_epi16(high01, high23), _mm_unpackhi_epi16(high01, high23)};
         __m128i* at = reinterpret_cast<__m128i*>(out + 4 * i);
-        _mm_storeu_si128(at, _mm_unpacklo_epi16(low01, low23));
-        _mm_storeu_si128(at + 1, _mm_unpackhi_epi16(low01, low23));
-        _mm_storeu_si128(at + 2, _mm_unpacklo_epi16(high01, high23));
-        _mm_storeu_si128(at + 3, _mm_unpackhi_epi16(high01, high23));
+        for (int k = 0; k < 4; ++k) {
+          differs = _mm_or_si128(differs, _mm_xor_si128(_mm_loadu_si128(at + k), composed[k]));
+          _mm_storeu_si128(at + k, composed[k]);
+        }
       }
+      same = same && _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF;
       continue;
     }
 #endif
-    for (uint32_t i = 0; i < 80; ++i) {
-      const uint32_t address = (row + i) & 0xFFFF;
-      out[4 * i] = planes[0][address];
-      out[4 * i + 1] = planes[1][address];
-      out[4 * i + 2] = planes[2][address];
-      out[4 * i + 3] = planes[3][address];
+    for (uint32_t i = 0; i < 320; ++i) {
+      const uint8_t index = planes[i % 4][(row + i / 4) & 0xFFFF];
+      same = same && out[i] == index;
+      out[i] = index;
     }
   }
+  return same;
 }
 
 void LatchRetrace() {

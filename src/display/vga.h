@@ -91,7 +91,9 @@ void WritePlanes(uint16_t window_offset, uint8_t value);
 
 // What the monitor shows: the view, and for the graphics views the 64,000 colour indices of the picture.
 DisplayView ShownView();
-void ComposeShownPixels(uint8_t* pixels);  // kScreenBytes; chained window or the page at the shown start
+// Writes the 64,000 indices (the chained window or the page at the shown start) over `pixels`; true when they
+// were there already.
+bool ComposeShownPixels(uint8_t* pixels);
 // At each retrace: the display start written since takes effect.
 void LatchRetrace();
 

@@ -125,14 +125,9 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
     PushKey(keys_[next_key_].character, keys_[next_key_].scan);
     ++next_key_;
   }
+  unchanged_now_ = retraces_ > 0 && frame.same_as_last;
   ++retraces_;
-  unchanged_now_ = previous_ && SamePicture(*previous_, frame);
-  if (unchanged_now_)
-    ++unchanged_;
-  else if (previous_)
-    *previous_ = frame;
-  else
-    previous_ = std::make_unique<FrameRecord>(frame);
+  if (unchanged_now_) ++unchanged_;
   Present(frame);
 }
 

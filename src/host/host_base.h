@@ -67,7 +67,6 @@ class HostBase : public Host {
   std::unique_ptr<FrameLog> frame_log_;
   std::unique_ptr<FrameDumper> dumper_;
   bool dump_failed_ = false;
-  std::unique_ptr<FrameRecord> previous_;  // the picture of the last retrace
   bool unchanged_now_ = false;
   uint64_t retraces_ = 0, unchanged_ = 0, left_out_ = 0;
 };

@@ -30,7 +30,7 @@ class RecordingHost : public HostBase {
  protected:
   void Present(const FrameRecord& shown) override {
     RecordedFrame frame{shown.retrace, RetraceTimeNs(shown.retrace), shown.view, ScreenCrc(shown), DacCrc(shown),
-                        ShowStep, {}, {}};
+                        ShowStep, PictureUnchanged(), {}, {}};
     if (run_->keep_pixels) {
       frame.dac.assign(shown.dac.begin(), shown.dac.end());
       if (frame.view != DisplayView::Text) frame.pixels.assign(shown.pixels.begin(), shown.pixels.end());

@@ -18,6 +18,7 @@ struct RecordedFrame {
   uint32_t screen_crc;
   uint32_t dac_crc;
   std::string step;
+  bool unchanged;               // the host found the same picture as at the retrace before
   std::vector<uint8_t> pixels;  // the 64,000 shown indices, when TestRun::keep_pixels (graphics views)
   std::vector<uint8_t> dac;     // the 768 DAC bytes, when TestRun::keep_pixels
 };
