@@ -73,8 +73,11 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
     } else if (recoloured) {
       // Eight columns at a time: drawn again when an index changed or the colour of one of them did.
       for (int x = 0; x < width; x += 8) {
-        bool differs = std::memcmp(kept + x, fresh + x, 8) != 0;
-        for (int i = x; i < x + 8; ++i) differs |= recoloured_[fresh[i]];
+        const uint8_t* f = fresh + x;
+        // Eight independent lookups, joined in pairs (one chain of them would wait on each in turn).
+        const bool differs = std::memcmp(kept + x, f, 8) != 0 ||
+                             ((recoloured_[f[0]] | recoloured_[f[1]]) | (recoloured_[f[2]] | recoloured_[f[3]])) |
+                                 ((recoloured_[f[4]] | recoloured_[f[5]]) | (recoloured_[f[6]] | recoloured_[f[7]]));
         if (differs) note(x, x + 8);
       }
     } else {
