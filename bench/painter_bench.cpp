@@ -121,6 +121,36 @@ BENCHMARK_CAPTURE(PaintFrames, fade_out_uncached, std::string("FadeOut"), 700, t
 BENCHMARK_CAPTURE(PaintFrames, end_animation_uncached, std::string("EndAnimation"), 700, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The whole show, painted as it runs (its 20,000 records would take 1.3 GB), the picture taken out of the
+// cache after each paint: the painter's share of the window's cost over the show.
+void PaintShow(benchmark::State& state) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ParseKeyScript("y 6", &keys, &error);
+  constexpr int kWidth = 960, kHeight = 720;
+  std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
+  double retraces = 0, area = 0;
+  for (auto _ : state) {
+    FramePainter painter;
+    painter.Configure(kWidth, kHeight, false);
+    std::chrono::steady_clock::duration painting{};
+    TestRun run("486dx2", 0, keys, TimeOfDay{20, 15, 7, 42});  // the program's default machine
+    run.on_retrace = [&](uint64_t) {
+      const auto start = std::chrono::steady_clock::now();
+      const PictureRect painted = painter.Paint(ShownFrame, picture.data(), kWidth);
+      painting += std::chrono::steady_clock::now() - start;
+      for (const PictureRect& r : painter.Written()) area += r.width * r.height;
+      Evict(painted, picture.data(), kWidth);
+      ++retraces;
+    };
+    run.Run(RunDemo);
+    state.SetIterationTime(std::chrono::duration<double>(painting).count());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(retraces));
+  state.counters["written_pixels_per_retrace"] = area / retraces;
+}
+BENCHMARK(PaintShow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
