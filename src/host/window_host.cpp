@@ -279,7 +279,7 @@ class WindowHost final : public HostBase {
   // Paints the picture of the last retrace onto the canvas; true when there is something to send.
   bool DrawPicture() {
     // The canvas shows this picture already: the retrace before was painted and nothing has changed since.
-    if (PictureUnchanged() && skipped_ == 0 && !full_redraw_) return false;
+    if (PictureUnchanged() && skipped_ == 0 && !full_redraw_ && !surface_stale_) return false;
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
     if (!EnsureCanvas()) return false;
     if (canvas_->w != layout_width_ || canvas_->h != layout_height_) {
