@@ -132,8 +132,9 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
 // sample per pixel, and the chroma of each 2 x 2 block from the sum of its four colours. Coefficients in 1/65536.
 // Nearly every block is of one colour (a graphics pixel doubled, the inside of a scaled pixel, a flat area), and
 // such a block takes its three samples from the block before it or from a small table of the colours converted
-// last. A large area is spread over a few threads, a band of rows each with a table of its own: at 1440 x 1080
-// the conversion alone would hold one processor at more than a quarter of real time.
+// last. The areas of a frame that hold many pixels together are spread over a few threads, a band of rows each
+// with a table of its own: at 1440 x 1080 the conversion alone would hold one processor at more than a quarter
+// of real time.
 class YuvConverter {
  public:
   YuvConverter() {
@@ -153,20 +154,22 @@ class YuvConverter {
     for (std::thread& worker : workers_) worker.join();
   }
 
-  // Converts these areas of the picture (they may overlap).
+  // Converts these areas of the picture (they may overlap). Areas that hold many pixels together, a full frame or
+  // the hundreds of small ones of a dot curve at a large size, are shared out as bands of rows, one a thread.
   void Convert(const uint32_t* argb, int width, const std::vector<PictureRect>& areas, uint8_t* luma, uint8_t* blue,
                uint8_t* red) {
-    for (const PictureRect& area : areas) Convert(argb, width, area, luma, blue, red);
-  }
-
- private:
-  void Convert(const uint32_t* argb, int width, PictureRect area, uint8_t* luma, uint8_t* blue, uint8_t* red) {
-    job_ = {argb, width, area.x & ~1, (area.x + area.width + 1) & ~1, area.y & ~1, (area.y + area.height + 1) & ~1,
-            luma, blue, red};
-    const int64_t pixels = int64_t{job_.right - job_.left} * (job_.bottom - job_.top);
+    if (areas.empty()) return;
+    int64_t pixels = 0;
+    int top = areas.front().y, bottom = 0;
+    for (const PictureRect& area : areas) {
+      pixels += int64_t{area.width} * area.height;
+      top = std::min(top, area.y);
+      bottom = std::max(bottom, area.y + area.height);
+    }
+    job_ = {argb, width, &areas, top & ~1, (bottom + 1) & ~1, luma, blue, red};
     const int bands =
         static_cast<int>(std::min<int64_t>(static_cast<int64_t>(tables_.size()), 1 + pixels / kBandPixels));
-    if (bands == 1) {  // a small area, the dots of a dot curve: no thread is woken
+    if (bands == 1) {  // a few pixels, the dots of a dot curve at a small size: no thread is woken
       ConvertBand(0, 1);
       return;
     }
@@ -189,11 +192,13 @@ class YuvConverter {
   using Table = std::array<Entry, 4096>;  // colour 0 (transparent) is no pixel's: an empty entry
   struct Job {
     const uint32_t* argb;
-    int width, left, right, top, bottom;
+    int width;
+    const std::vector<PictureRect>* areas;
+    int top, bottom;  // even bounds of the rows of all areas
     uint8_t *luma, *blue, *red;
   };
   static constexpr int kMaxBands = 4;
-  static constexpr int64_t kBandPixels = 128 * 1024;  // a smaller area is not worth waking a thread for
+  static constexpr int64_t kBandPixels = 128 * 1024;  // fewer pixels are not worth waking a thread for
 
   void Work(int band) {
     uint64_t seen = 0;
@@ -213,43 +218,51 @@ class YuvConverter {
     }
   }
 
-  // The band's share of the job's row pairs.
+  // The band's share of the job's row pairs: the rows of every area among them, its columns taken out to even
+  // bounds.
   void ConvertBand(int band, int bands) {
     const Job& job = job_;
     const int pairs = (job.bottom - job.top) / 2;
     const int first = job.top + 2 * (pairs * band / bands);
     const int last = job.top + 2 * (pairs * (band + 1) / bands);
     Table& table = tables_[static_cast<size_t>(band)];
+    for (const PictureRect& area : *job.areas) {
+      const int left = area.x & ~1, right = (area.x + area.width + 1) & ~1;
+      const int bottom = std::min(last, (area.y + area.height + 1) & ~1);
+      for (int y = std::max(first, area.y & ~1); y < bottom; y += 2) ConvertRowPair(table, y, left, right);
+    }
+  }
+
+  void ConvertRowPair(Table& table, int y, int left, int right) {
+    const Job& job = job_;
     const int width = job.width;
-    for (int y = first; y < last; y += 2) {
-      const uint32_t* upper = job.argb + static_cast<size_t>(y) * width;
-      const uint32_t* lower = upper + width;
-      uint8_t* luma_upper = job.luma + static_cast<size_t>(y) * width;
-      uint8_t* luma_lower = luma_upper + width;
-      uint8_t* blue = job.blue + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
-      uint8_t* red = job.red + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
-      const Entry* entry = &table[0];
-      for (int x = job.left; x < job.right; x += 2) {
-        const uint32_t colour = upper[x];
-        if (upper[x + 1] == colour && lower[x] == colour && lower[x + 1] == colour) {
-          if (entry->colour != colour) entry = &Of(table, colour);
-          luma_upper[x] = luma_upper[x + 1] = luma_lower[x] = luma_lower[x + 1] = entry->luma;
-          blue[x / 2] = entry->blue;
-          red[x / 2] = entry->red;
-          continue;
-        }
-        int sum_r = 0, sum_g = 0, sum_b = 0;
-        for (const auto& [row, out] : {std::pair{upper, luma_upper}, std::pair{lower, luma_lower}})
-          for (int i = x; i < x + 2; ++i) {
-            const int r = Red(row[i]), g = Green(row[i]), b = Blue(row[i]);
-            out[i] = Luma(r, g, b);
-            sum_r += r;
-            sum_g += g;
-            sum_b += b;
-          }
-        blue[x / 2] = BlueDifference(sum_r, sum_g, sum_b);
-        red[x / 2] = RedDifference(sum_r, sum_g, sum_b);
+    const uint32_t* upper = job.argb + static_cast<size_t>(y) * width;
+    const uint32_t* lower = upper + width;
+    uint8_t* luma_upper = job.luma + static_cast<size_t>(y) * width;
+    uint8_t* luma_lower = luma_upper + width;
+    uint8_t* blue = job.blue + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
+    uint8_t* red = job.red + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
+    const Entry* entry = &table[0];
+    for (int x = left; x < right; x += 2) {
+      const uint32_t colour = upper[x];
+      if (upper[x + 1] == colour && lower[x] == colour && lower[x + 1] == colour) {
+        if (entry->colour != colour) entry = &Of(table, colour);
+        luma_upper[x] = luma_upper[x + 1] = luma_lower[x] = luma_lower[x + 1] = entry->luma;
+        blue[x / 2] = entry->blue;
+        red[x / 2] = entry->red;
+        continue;
       }
+      int sum_r = 0, sum_g = 0, sum_b = 0;
+      for (const auto& [row, out] : {std::pair{upper, luma_upper}, std::pair{lower, luma_lower}})
+        for (int i = x; i < x + 2; ++i) {
+          const int r = Red(row[i]), g = Green(row[i]), b = Blue(row[i]);
+          out[i] = Luma(r, g, b);
+          sum_r += r;
+          sum_g += g;
+          sum_b += b;
+        }
+      blue[x / 2] = BlueDifference(sum_r, sum_g, sum_b);
+      red[x / 2] = RedDifference(sum_r, sum_g, sum_b);
     }
   }
 

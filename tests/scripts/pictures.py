@@ -123,9 +123,9 @@ def compare_whole_blocks(source, picture, rect):
     return None
 
 
-def compare_block_centres(source, picture):
+def compare_block_centres(source, picture, tolerance=0):
     """The picture is the source enlarged by whole factors: the pixel at the centre of each block equals the source
-    pixel. None, or where it first differs."""
+    pixel, each channel within tolerance. None, or where it first differs."""
     sw, sh, src = source
     pw, ph, pic = picture
     if pw % sw or ph % sh:
@@ -136,8 +136,9 @@ def compare_block_centres(source, picture):
         row = pic[3 * pw * cy:3 * pw * (cy + 1)]
         sampled = b"".join(row[3 * cx:3 * cx + 3] for cx in columns)
         want = src[3 * sw * y:3 * sw * (y + 1)]
-        if sampled != want:
-            return "at source pixel " + first_difference(want, sampled, sw * y, sw)
+        if sampled != want and (not tolerance or any(abs(a - b) > tolerance for a, b in zip(sampled, want))):
+            far = next(i for i in range(len(want)) if abs(want[i] - sampled[i]) > tolerance) // 3 * 3
+            return "at source pixel " + first_difference(want[far:], sampled[far:], sw * y + far // 3, sw)
     return None
 
 
@@ -399,6 +400,7 @@ def record_samples(frames):
 # the dot curves (unchained, each ended by Esc after a second), and then the out-of-memory stop before the first
 # scroll text (--memory 100) with its text screen, which the recording holds for two seconds.
 RECORD_OPTIONS = ["--machine", "unlimited", "--time", TIME, "--memory", "100"]
+MP4_TOLERANCE = 40  # for a channel of an .mp4 frame: 25 at most in the frames sampled here
 
 
 def record_test(skyward, data):
@@ -425,22 +427,34 @@ def record_test(skyward, data):
         record_frames = read_frame_log(log)
         if max(record_frames) != end + 140:
             raise Failure(f"the recording's log ends at retrace {max(record_frames)}, not {end + 140}")
-        decoded = video_frames(video, [r - 1 for r in samples])  # video frame i is retrace i + 1
-        views = set()
-        for retrace in samples:
-            source = decode_png(dump_name(work, retrace))
-            difference = compare_block_centres(source, decoded[retrace - 1])
-            if difference:
-                raise Failure(f"retrace {retrace} ({record_frames[retrace].step}, {record_frames[retrace].view}): "
-                              f"the video frame differs from the frame record {difference}")
-            views.add(record_frames[retrace].view)
-        if views != {"text", "chained", "unchained"}:
-            raise Failure(f"the samples show only {sorted(views)}")
-        width, height = decoded[samples[0] - 1][:2]
-        print(f"{len(samples)} of the {len(record_frames)} frames ({width} x {height}) equal their frame records",
-              flush=True)
+        compare_recording(video, samples, work, record_frames, 0)
+        # An .mp4 at four times the size: the picture goes to 4:2:0 by rectangles that changed, shared out among
+        # threads when there are many pixels in them (the dots of a dot curve at this size). Each block's centre
+        # shows its colour within the loss of the quantizer and of the decoder's conversion back to RGB.
+        video = os.path.join(work, "show.mp4")
+        run([skyward, "--record", video, "--record-size", "1280x800", *RECORD_OPTIONS, "--data", data, "--keys",
+             keys], "the .mp4 recording", text=True)
+        compare_recording(video, samples, work, record_frames, MP4_TOLERANCE)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def compare_recording(video, samples, dumps, record_frames, tolerance):
+    """The sampled frames of a recording against the frame dumps of its retraces."""
+    decoded = video_frames(video, [r - 1 for r in samples])  # video frame i is retrace i + 1
+    views = set()
+    for retrace in samples:
+        source = decode_png(dump_name(dumps, retrace))
+        difference = compare_block_centres(source, decoded[retrace - 1], tolerance)
+        if difference:
+            raise Failure(f"{os.path.basename(video)}, retrace {retrace} ({record_frames[retrace].step}, "
+                          f"{record_frames[retrace].view}): the video frame differs from the frame record {difference}")
+        views.add(record_frames[retrace].view)
+    if views != {"text", "chained", "unchained"}:
+        raise Failure(f"the samples show only {sorted(views)}")
+    width, height = decoded[samples[0] - 1][:2]
+    print(f"{os.path.basename(video)}: {len(samples)} of the {len(record_frames)} frames ({width} x {height}) equal "
+          f"their frame records" + (f" within {tolerance}" if tolerance else ""), flush=True)
 
 
 def main():
