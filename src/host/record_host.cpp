@@ -185,6 +185,7 @@ class YuvConverter {
     done_.wait(lock, [this] { return pending_ == 0; });
   }
 
+ private:
   struct Entry {
     uint32_t colour = 0;
     uint8_t luma = 16, blue = 128, red = 128;  // black
