@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/frame.h"
 #include "host/frame_dump.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
