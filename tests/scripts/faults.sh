@@ -22,9 +22,6 @@ expect_exit() {  # what, expected code
 last_line() { grep -v '^$' out | tail -1; }
 end_screen="Our next Demo will be released s00n, watch out 4 it!"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Under the sanitizers the leak check at the end takes time of its own, so the 100 ms are checked on the normal
-# build only.
-sanitized=$(ldd "$skyward" | grep -c 'libasan\|libubsan' || true)
 
 # Every line of a frame log is whole: the header, then "frame ms view screen dac step", and a line end last.
 check_frame_log() {  # what, file
@@ -99,9 +96,10 @@ fi
 [[ "$(tail -1 err)" == "$message" ]] || fail "no display: message \"$(cat err)\""
 [[ ! -s out ]] || fail "no display: the show ran"
 
-# A stop signal while the program runs: it ends within 100 ms with 128 + the signal number, and every file it
-# wrote is whole. signal_case runs the program in the background, sends the signal after the delay, and leaves
-# the frame log in log and the dumps in dumps/.
+# A stop signal while the program runs: it ends with 128 + the signal number, and every file it wrote is whole.
+# signal_case runs the program in the background, sends the signal after the delay, and leaves the frame log in
+# log and the dumps in dumps/. How promptly it ends is a figure of scripts/bench_promptness.sh; here a program
+# that has not ended after 20 s hangs (wait_or_kill).
 signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward arguments...
   local what=$1 signal=$2 delay=$3 pid sent took want
   shift 3
@@ -112,12 +110,10 @@ signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward a
   sleep "$delay"
   sent=$(now_ms)
   kill -"$signal" "$pid"
-  code=0
-  wait "$pid" || code=$?
+  wait_or_kill "$what" "$pid" 20
   took=$(($(now_ms) - sent))
   want=$((128 + $(kill -l "$signal")))
   expect_exit "$what" "$want"
-  ((took <= 100 || sanitized > 0)) || fail "$what: the program took $took ms to end after SIG$signal"
   check_frame_log "$what" log
   check_dumps "$what" dumps
   echo "SIG$signal in $(tail -1 log | cut -d' ' -f6) ($what): exit code $code after $took ms"

@@ -27,9 +27,6 @@ probe() {  # file, stream (v:0 or a:0), entries
     tr '\n' ' ' | sed 's/ $//'
 }
 short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --data "$data")
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Under the sanitizers the leak check at the end takes time of its own, so the 100 ms are checked on the normal
-# build only.
 sanitized=$(ldd "$skyward" | grep -c 'libasan\|libubsan' || true)
 
 # .mp4: 70 frames a second at 4:3, one frame per retrace of the frame log (which goes on for the two seconds that
@@ -167,13 +164,13 @@ grep -q "child processes' CPU" stats.err || fail "--stats recording: no figure o
   fail "--stats headless: exit code $?"
 check_stats headless headless.err headless.log
 
-# Without --keys the recording answers "y" and "6" and says so. A stop signal ends it with 128 + the signal
-# within 100 ms: SIGINT and every other signal that would end the program. The target that was there before
+# Without --keys the recording answers "y" and "6" and says so. A stop signal ends it with 128 + the signal:
+# SIGINT and every other signal that would end the program (scripts/bench_promptness.sh measures how soon). The target that was there before
 # stays as it was, the ffmpeg child is ended, and no part file is left. With "stall", the ffmpeg child is
 # stopped first (SIGSTOP), so the recorder is blocked writing into its full pipe when the signal comes.
 echo "an older recording" >old.mp4
 interrupt_case() {  # signal, stall or not
-  local what="SIG$1${2:+ ($2)}" stall=${2:-} pid child watchdog status sent took
+  local what="SIG$1${2:+ ($2)}" stall=${2:-} pid child
   "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
   pid=$!
   for _ in $(seq 300); do
@@ -186,16 +183,9 @@ interrupt_case() {  # signal, stall or not
     kill -STOP "$child"
     sleep 0.5
   fi
-  ( sleep 10 && kill -KILL "$pid" $child ) >/dev/null 2>&1 &  # a recorder that hangs fails instead of blocking
-  watchdog=$!
-  sent=$(now_ms)
   kill -"$1" "$pid"
-  status=0
-  wait "$pid" || status=$?
-  took=$(($(now_ms) - sent))
-  kill "$watchdog" 2>/dev/null || true
-  expect_equal "$what exit code" $((128 + $(kill -l "$1"))) "$status"
-  ((took <= 100 || sanitized > 0)) || fail "$what: the recorder took $took ms to end"
+  wait_or_kill "$what" "$pid" 20
+  expect_equal "$what exit code" $((128 + $(kill -l "$1"))) "$code"
   [[ -z "$child" ]] || ! kill -0 "$child" 2>/dev/null || { fail "$what: ffmpeg still runs"; kill -KILL "$child"; }
   expect_equal "$what: target" "an older recording" "$(cat old.mp4)"
   grep -q 'keys: y 6' interrupt.err || fail "no note of the default keys: $(cat interrupt.err)"

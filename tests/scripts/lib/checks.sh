@@ -12,3 +12,17 @@ finish() {  # what the checks are, what passed
   fi
   echo "$2"
 }
+# Waits for the background program pid and sets $code to its exit code; one that has not ended after the given
+# seconds hangs: it is killed and the check fails. A bound for hangs only, far above any wait a busy machine makes.
+wait_or_kill() {  # what, pid, seconds
+  local watchdog
+  ( sleep "$3" && kill -KILL "$2" ) >/dev/null 2>&1 &
+  watchdog=$!
+  code=0
+  wait "$2" || code=$?
+  if kill "$watchdog" 2>/dev/null; then
+    wait "$watchdog" 2>/dev/null || true
+  else
+    fail "$1: the program had not ended after $3 s and was killed"
+  fi
+}
