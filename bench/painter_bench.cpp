@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/frame_record.h"
-#include "host/frame_painter.h"
+#include "picture/frame_painter.h"
 #include "platform/program_end.h"
 #include "platform/show_step.h"
 #include "sequencer/demo.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/frame_record.h"
-#include "host/frame_painter.h"
+#include "picture/frame_painter.h"
 #include "platform/keyboard.h"
 #include "platform/show_step.h"
 #include "sequencer/demo.h"

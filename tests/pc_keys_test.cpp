@@ -2,7 +2,7 @@
 // PC key press that the window host gives for it (tests/window_host_test.cpp holds the SDL side).
 #include <gtest/gtest.h>
 
-#include "host/pc_keys.h"
+#include "web/dom_keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/frame_dump.h"
+#include "host/frame_log.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"

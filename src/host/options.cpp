@@ -4,7 +4,7 @@
 #include <cstring>
 #include <getopt.h>
 
-#include "host/frame_dump.h"
+#include "host/frame_log.h"
 #include "host/key_script.h"
 #include "platform/machine.h"
 

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "picture/png.h"
 
 namespace {
 
@@ -42,4 +46,40 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
   return -1;  // errno is EEXIST
+}
+
+bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error) {
+  std::string part;
+  const int descriptor = CreatePartFile(path, "", &part);
+  std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  if (!file) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    if (descriptor >= 0) {
+      close(descriptor);
+      std::remove(part.c_str());
+    }
+    return false;
+  }
+  PngFailure failure;
+  bool ok = EncodeFramePng(file, frame, &failure);
+  if (ok && std::fflush(file) != 0) {
+    ok = false;
+    failure.error_number = errno;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    failure.error_number = errno;
+  }
+  if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+    ok = false;
+    failure.error_number = errno;
+  }
+  if (!ok) {
+    std::remove(part.c_str());
+    *error = "cannot write " + path + ": " +
+             (failure.error_number != 0 ? std::strerror(failure.error_number)
+              : failure.text.empty()    ? "out of memory"
+                                        : failure.text.c_str());
+  }
+  return ok;
 }

@@ -4,8 +4,14 @@
 #pragma once
 #include <string>
 
+#include "display/frame_record.h"
+
 // Creates a new empty file ".NAME.partial-XXXXXXXX" + suffix in the folder of target (NAME its file name,
 // XXXXXXXX random), exclusively: never an existing file, never through a link. NAME is shortened, at a
 // character's start, so that the hidden name fits the 255 bytes a name may have. Returns the descriptor
 // (close-on-exec) and sets *path; -1 with errno set on failure.
 int CreatePartFile(const std::string& target, const std::string& suffix, std::string* path);
+
+// The frame as a PNG (indexed with the DAC for graphics, RGB for the text screen) at path: written into a part
+// file beside it that replaces path only when it is complete. False with a message.
+bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error);

@@ -1,6 +1,7 @@
 // Keys as the PC keyboard and its BIOS delivered them: a character code and a scan code per key press, repeating
 // at the PC's typematic rate while a key is held. One table for every host: the window host names its keys by
-// SDL key codes, the web host by the DOM's KeyboardEvent.code; both map them onto PcKey first.
+// SDL key codes (window/sdl_keys.h), the web host by the DOM's KeyboardEvent.code (web/dom_keys.h); both map
+// them onto PcKey first.
 //
 // Characters with their shift state come as text ("y", "Y", "!"); keys without a character (Enter, Esc, function
 // keys, arrows, Alt+letter, ...) from their key-down. Each key goes through exactly one of the two: a key-down that
@@ -9,7 +10,6 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 // A key of the keyboard, by what it is on the PC. The letter and digit keys are their lower-case ASCII codes
@@ -77,12 +77,3 @@ class PcKeyTranslator {
   std::optional<PcKeyPress> repeating_;    // what the held key types
   uint64_t next_repeat_ns_ = 0;
 };
-
-// The browser's key events. A key of the DOM is named by its KeyboardEvent.code ("KeyA", "Digit6", "ArrowUp",
-// "F5", "NumpadEnter", ...) and KeyboardEvent.key: a letter or digit key is the one that its key value names, so
-// Ctrl and Alt combinations follow the keyboard layout as SDL's key codes do. A key value of one character is the
-// key's text.
-PcKey PcKeyOfDom(std::string_view code, std::string_view key);
-PcKeyTranslator::Result DomKeyDown(PcKeyTranslator& translator, std::string_view code, std::string_view key,
-                                   KeyModifiers modifiers, bool repeat, uint64_t now_ns);
-void DomKeyUp(PcKeyTranslator& translator, std::string_view code);

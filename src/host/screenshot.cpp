@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/frame.h"
+#include "host/output_file.h"
 
 namespace {
 constexpr int kMostScreenshotsADay = 100000;

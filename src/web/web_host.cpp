@@ -21,10 +21,10 @@
 
 #include "display/console.h"
 #include "display/frame_record.h"
-#include "host/frame.h"
+#include "picture/frame.h"
 #include "host/host_base.h"
 #include "host/options.h"
-#include "host/pc_keys.h"
+#include "web/dom_keys.h"
 #include "host/program.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/frame.h"
+#include "picture/frame.h"
 #include "host/host_base.h"
 #include "music/music.h"
 #include "platform/clock.h"

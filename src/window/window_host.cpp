@@ -15,7 +15,7 @@
 //
 // After the program has ended on the text screen, the window goes on showing it with DOS's prompt below it, as the
 // monitor did, until a key is pressed or the window is closed.
-#include "host/window_host.h"
+#include "window/window_host.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -28,10 +28,10 @@
 
 #include "display/console.h"
 #include "display/frame_record.h"
-#include "host/frame_painter.h"
+#include "picture/frame_painter.h"
 #include "host/screenshot.h"
-#include "host/sdl_keys.h"
-#include "host/sdl_sound.h"
+#include "window/sdl_keys.h"
+#include "window/sdl_sound.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "display/frame_record.h"
-#include "host/frame.h"
-#include "host/sharp_scaler.h"
+#include "picture/frame.h"
+#include "picture/sharp_scaler.h"
 
 class FramePainter {
  public:

@@ -1,4 +1,4 @@
-#include "host/sdl_sound.h"
+#include "window/sdl_sound.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host/sdl_keys.h"
+#include "window/sdl_keys.h"
 
 namespace {
 

@@ -40,10 +40,3 @@ bool SamePicture(const FrameRecord& a, const FrameRecord& b);
 // CRC-32 (zlib) of what is shown: the text cells, or the 64,000 pixel indices of the graphics picture.
 uint32_t ScreenCrc(const FrameRecord& frame);
 uint32_t DacCrc(const FrameRecord& frame);
-
-// PNG files. False with a message.
-bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint8_t* palette6, std::string* error);
-bool WriteRgbPng(const std::string& path, const uint32_t* argb, int width, int height, std::string* error);
-// The frame as a PNG: indexed with the DAC for graphics, RGB for the text screen.
-bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error);

@@ -1,10 +1,11 @@
-#include "host/frame_dump.h"
+#include "host/frame_log.h"
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
 
-#include "host/frame.h"
+#include "host/output_file.h"
+#include "picture/frame.h"
 #include "platform/clock.h"
 #include "platform/show_step.h"
 

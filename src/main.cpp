@@ -5,8 +5,8 @@
 #include "host/host_base.h"
 #include "host/options.h"
 #include "host/program.h"
-#include "host/record_host.h"
-#include "host/window_host.h"
+#include "record/record_host.h"
+#include "window/window_host.h"
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();

@@ -1,4 +1,4 @@
-#include "host/ffmpeg_process.h"
+#include "record/ffmpeg_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

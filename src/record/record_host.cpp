@@ -7,9 +7,8 @@
 // under hidden names beside the target that this program creates itself, and only a complete recording, checked
 // by reading it back, is renamed to the target's name: ffmpeg's exit status alone is not trusted (ffmpeg 5.1
 // ends with 0 after "Error writing trailer" on a full disk unless told -xerror).
-#include "host/record_host.h"
+#include "record/record_host.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +26,11 @@
 #include <thread>
 
 #include "display/console.h"
-#include "host/ffmpeg_process.h"
-#include "host/frame.h"
+#include "record/ffmpeg_process.h"
+#include "record/yuv420.h"
+#include "picture/frame.h"
 #include "host/output_file.h"
-#include "host/frame_painter.h"
+#include "picture/frame_painter.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
 
@@ -127,178 +127,6 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
   if (seventieths <= 1'000'000'000u) return 0;
   return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
 }
-
-// 32-bit RGB to BT.709 4:2:0 at the studio range, the area's rows and columns taken out to even bounds: a luma
-// sample per pixel, and the chroma of each 2 x 2 block from the sum of its four colours. Coefficients in 1/65536.
-// Nearly every block is of one colour (a graphics pixel doubled, the inside of a scaled pixel, a flat area), and
-// such a block takes its three samples from the block before it or from a small table of the colours converted
-// last. The areas of a frame that hold many pixels together are spread over a few threads, a band of rows each
-// with a table of its own: at 1440 x 1080 the conversion alone would hold one processor at more than a quarter
-// of real time.
-class YuvConverter {
- public:
-  YuvConverter() {
-    cpu_set_t cpus;
-    const int usable = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    tables_.resize(static_cast<size_t>(std::clamp(usable, 1, kMaxBands)));
-    for (int band = 1; band < static_cast<int>(tables_.size()); ++band)
-      workers_.emplace_back([this, band] { Work(band); });
-  }
-
-  ~YuvConverter() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    start_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
-
-  // Converts these areas of the picture (they may overlap). Areas that hold many pixels together, a full frame or
-  // the hundreds of small ones of a dot curve at a large size, are shared out as bands of rows, one a thread.
-  void Convert(const uint32_t* argb, int width, const std::vector<PictureRect>& areas, uint8_t* luma, uint8_t* blue,
-               uint8_t* red) {
-    if (areas.empty()) return;
-    int64_t pixels = 0;
-    int top = areas.front().y, bottom = 0;
-    for (const PictureRect& area : areas) {
-      pixels += int64_t{area.width} * area.height;
-      top = std::min(top, area.y);
-      bottom = std::max(bottom, area.y + area.height);
-    }
-    job_ = {argb, width, &areas, top & ~1, (bottom + 1) & ~1, luma, blue, red};
-    const int bands =
-        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(tables_.size()), 1 + pixels / kBandPixels));
-    if (bands == 1) {  // a few pixels, the dots of a dot curve at a small size: no thread is woken
-      ConvertBand(0, 1);
-      return;
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      bands_ = bands;
-      ++generation_;
-      pending_ = bands - 1;
-    }
-    start_.notify_all();
-    ConvertBand(0, bands);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-  }
-
- private:
-  struct Entry {
-    uint32_t colour = 0;
-    uint8_t luma = 16, blue = 128, red = 128;  // black
-  };
-  using Table = std::array<Entry, 4096>;  // colour 0 (transparent) is no pixel's: an empty entry
-  struct Job {
-    const uint32_t* argb;
-    int width;
-    const std::vector<PictureRect>* areas;
-    int top, bottom;  // even bounds of the rows of all areas
-    uint8_t *luma, *blue, *red;
-  };
-  static constexpr int kMaxBands = 4;
-  static constexpr int64_t kBandPixels = 128 * 1024;  // fewer pixels are not worth waking a thread for
-
-  void Work(int band) {
-    uint64_t seen = 0;
-    for (;;) {
-      int bands;
-      {
-        std::unique_lock lock(mutex_);
-        start_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-        bands = bands_;
-      }
-      if (band >= bands) continue;  // an area too small for this band
-      ConvertBand(band, bands);
-      const std::lock_guard lock(mutex_);
-      if (--pending_ == 0) done_.notify_one();
-    }
-  }
-
-  // The band's share of the job's row pairs: the rows of every area among them, its columns taken out to even
-  // bounds.
-  void ConvertBand(int band, int bands) {
-    const Job& job = job_;
-    const int pairs = (job.bottom - job.top) / 2;
-    const int first = job.top + 2 * (pairs * band / bands);
-    const int last = job.top + 2 * (pairs * (band + 1) / bands);
-    Table& table = tables_[static_cast<size_t>(band)];
-    for (const PictureRect& area : *job.areas) {
-      const int left = area.x & ~1, right = (area.x + area.width + 1) & ~1;
-      const int bottom = std::min(last, (area.y + area.height + 1) & ~1);
-      for (int y = std::max(first, area.y & ~1); y < bottom; y += 2) ConvertRowPair(table, y, left, right);
-    }
-  }
-
-  void ConvertRowPair(Table& table, int y, int left, int right) {
-    const Job& job = job_;
-    const int width = job.width;
-    const uint32_t* upper = job.argb + static_cast<size_t>(y) * width;
-    const uint32_t* lower = upper + width;
-    uint8_t* luma_upper = job.luma + static_cast<size_t>(y) * width;
-    uint8_t* luma_lower = luma_upper + width;
-    uint8_t* blue = job.blue + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
-    uint8_t* red = job.red + static_cast<size_t>(y / 2) * static_cast<size_t>(width / 2);
-    const Entry* entry = &table[0];
-    for (int x = left; x < right; x += 2) {
-      const uint32_t colour = upper[x];
-      if (upper[x + 1] == colour && lower[x] == colour && lower[x + 1] == colour) {
-        if (entry->colour != colour) entry = &Of(table, colour);
-        luma_upper[x] = luma_upper[x + 1] = luma_lower[x] = luma_lower[x + 1] = entry->luma;
-        blue[x / 2] = entry->blue;
-        red[x / 2] = entry->red;
-        continue;
-      }
-      int sum_r = 0, sum_g = 0, sum_b = 0;
-      for (const auto& [row, out] : {std::pair{upper, luma_upper}, std::pair{lower, luma_lower}})
-        for (int i = x; i < x + 2; ++i) {
-          const int r = Red(row[i]), g = Green(row[i]), b = Blue(row[i]);
-          out[i] = Luma(r, g, b);
-          sum_r += r;
-          sum_g += g;
-          sum_b += b;
-        }
-      blue[x / 2] = BlueDifference(sum_r, sum_g, sum_b);
-      red[x / 2] = RedDifference(sum_r, sum_g, sum_b);
-    }
-  }
-
-  static int Red(uint32_t pixel) { return static_cast<int>(pixel >> 16 & 0xFF); }
-  static int Green(uint32_t pixel) { return static_cast<int>(pixel >> 8 & 0xFF); }
-  static int Blue(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
-  static uint8_t Luma(int r, int g, int b) {
-    return static_cast<uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
-  }
-  // From the sums of four pixels.
-  static uint8_t BlueDifference(int r, int g, int b) {
-    return static_cast<uint8_t>((-6596 * r - 22188 * g + 28784 * b + (128 << 18) + (1 << 17)) >> 18);
-  }
-  static uint8_t RedDifference(int r, int g, int b) {
-    return static_cast<uint8_t>((28784 * r - 26145 * g - 2639 * b + (128 << 18) + (1 << 17)) >> 18);
-  }
-  static const Entry& Of(Table& table, uint32_t colour) {
-    Entry& entry = table[((colour & 0xFFFFFF) * 2654435761u) >> 20];
-    if (entry.colour != colour) {
-      const int r = Red(colour), g = Green(colour), b = Blue(colour);
-      entry = {colour, Luma(r, g, b), BlueDifference(4 * r, 4 * g, 4 * b), RedDifference(4 * r, 4 * g, 4 * b)};
-    }
-    return entry;
-  }
-
-  std::vector<Table> tables_;  // one per band
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  uint64_t generation_ = 0;  // counts the jobs handed to the workers
-  int pending_ = 0;          // workers still converting the job
-  bool stop_ = false;
-  Job job_{};
-  int bands_ = 1;  // the bands of the job, at most one a thread
-};
 
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,4 +1,4 @@
-#include "host/frame_painter.h"
+#include "picture/frame_painter.h"
 
 #include <algorithm>
 #include <bit>

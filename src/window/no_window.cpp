@@ -1,5 +1,5 @@
 // The program built without SDL (SKYWARD_WINDOW=OFF): headless runs and recordings only.
-#include "host/window_host.h"
+#include "window/window_host.h"
 
 std::unique_ptr<HostBase> MakeWindowHost(const Options& /*options*/, std::vector<ScriptedKey> /*keys*/,
                                          std::string* error, int* exit_code) {

@@ -1,0 +1,69 @@
+#include "picture/frame.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "display/vga.h"
+
+extern const uint8_t ConsoleFont[256][16];
+
+const std::array<uint32_t, 256>& ColourTable::Of(const std::array<uint8_t, 768>& dac) {
+  if (made_ && dac == dac_) return argb_;
+  for (int entry = 0; entry < 256; ++entry) {
+    const uint8_t* c = &dac[3 * static_cast<size_t>(entry)];
+    argb_[entry] = 0xFF000000u | uint32_t{Scale6To8(c[0])} << 16 | uint32_t{Scale6To8(c[1])} << 8 | Scale6To8(c[2]);
+  }
+  dac_ = dac;
+  made_ = true;
+  return argb_;
+}
+
+int FrameWidth(const FrameRecord& frame) { return frame.view == DisplayView::Text ? kTextPixelWidth : kScreenWidth; }
+int FrameHeight(const FrameRecord& frame) {
+  return frame.view == DisplayView::Text ? kTextPixelHeight : kScreenHeight;
+}
+
+void TextToIndices(const FrameRecord& frame, uint8_t* indices) {
+  for (int row = 0; row < kTextRows; ++row)
+    for (int column = 0; column < kTextColumns; ++column) {
+      const TextCell& cell = frame.cells[row][column];
+      const uint8_t foreground = TextColourDac[cell.attribute & 0x0F];
+      const uint8_t background = TextColourDac[(cell.attribute >> 4) & 0x07];
+      const bool cursor_here = frame.cursor_on && row == frame.cursor_row && column == frame.cursor_column;
+      for (int y = 0; y < 16; ++y) {
+        uint8_t bits = ConsoleFont[cell.character][y];
+        if (cursor_here && y >= 14) bits = 0xFF;  // the underline cursor of the VGA text modes
+        uint8_t* out = indices + (row * 16 + y) * kTextPixelWidth + column * 8;
+        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
+      }
+    }
+}
+
+void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb) {
+  if (frame.view != DisplayView::Text) {
+    for (uint32_t i = 0; i < kScreenBytes; ++i) argb[i] = colours[frame.pixels[i]];
+    return;
+  }
+  std::vector<uint8_t> indices(size_t{kTextPixelWidth} * kTextPixelHeight);
+  TextToIndices(frame, indices.data());
+  for (size_t i = 0; i < indices.size(); ++i) argb[i] = colours[indices[i]];
+}
+
+bool SamePicture(const FrameRecord& a, const FrameRecord& b) {
+  if (a.view != b.view || a.dac != b.dac) return false;
+  if (a.view != DisplayView::Text) return a.pixels == b.pixels;
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_on == b.cursor_on &&
+         (!a.cursor_on || (a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row));
+}
+
+uint32_t ScreenCrc(const FrameRecord& frame) {
+  if (frame.view == DisplayView::Text) {
+    static_assert(sizeof frame.cells == kTextRows * kTextColumns * 2, "cells are character, attribute pairs");
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(frame.cells), sizeof frame.cells));
+  }
+  return static_cast<uint32_t>(crc32(0, frame.pixels.data(), kScreenBytes));
+}
+
+uint32_t DacCrc(const FrameRecord& frame) { return static_cast<uint32_t>(crc32(0, frame.dac.data(), 768)); }
