@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/os.h"
+
 namespace {
 
 std::string data_folder;  // --data
@@ -41,26 +43,6 @@ void TellFoldersSearched(const std::string& name, const std::vector<std::string>
                name.c_str(), list.c_str());
 }
 
-// The error number of a failed request as Linux numbers it, which for the file errors is the DOS error number too
-// (2 for a missing file). The browser build's C library numbers its errors its own way.
-int LinuxErrorNumber(int error_number) {
-#ifdef __EMSCRIPTEN__
-  switch (error_number) {
-    case ENOENT: return 2;
-    case EIO: return 5;
-    case EBADF: return 9;
-    case EACCES: return 13;
-    case ENOTDIR: return 20;
-    case EISDIR: return 21;
-    case EINVAL: return 22;
-    case EMFILE: return 24;
-    default: return error_number;
-  }
-#else
-  return error_number;
-#endif
-}
-
 }  // namespace
 
 void SetDataFolder(const std::string& folder) { data_folder = folder; }
@@ -87,13 +69,13 @@ int FileOpen(const std::string& name, int* error_number) {
     handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (handle < 0 && errno == EINTR);  // a stop signal ends the program at the next retrace
   if (handle < 0) {
-    *error_number = LinuxErrorNumber(errno);
+    *error_number = OsErrorNumber(errno);
     return -1;
   }
   struct stat info {};
-  const int problem = ::fstat(handle, &info) != 0                       ? LinuxErrorNumber(errno)
+  const int problem = ::fstat(handle, &info) != 0                       ? OsErrorNumber(errno)
                       : S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? 0
-                                                                        : LinuxErrorNumber(ESPIPE);
+                                                                        : OsErrorNumber(ESPIPE);
   if (problem != 0) {
     *error_number = problem;
     ::close(handle);
@@ -104,7 +86,7 @@ int FileOpen(const std::string& name, int* error_number) {
 
 bool FileSeek(int handle, uint32_t position, int* error_number) {
   if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) {
-    *error_number = LinuxErrorNumber(errno);
+    *error_number = OsErrorNumber(errno);
     return false;
   }
   return true;
@@ -116,7 +98,7 @@ int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_numbe
     const ssize_t got = ::read(handle, static_cast<char*>(destination) + done, bytes - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      *error_number = LinuxErrorNumber(errno);
+      *error_number = OsErrorNumber(errno);
       return -1;
     }
     if (got == 0) break;
@@ -127,7 +109,7 @@ int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_numbe
 
 bool FileClose(int handle, int* error_number) {
   if (::close(handle) != 0) {
-    *error_number = LinuxErrorNumber(errno);
+    *error_number = OsErrorNumber(errno);
     return false;
   }
   return true;
