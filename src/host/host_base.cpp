@@ -13,19 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 
-volatile std::sig_atomic_t StopSignal = 0;
-
 namespace {
-
-void OnStopSignal(int signal_number, siginfo_t* info, void* /*context*/) {
-  // A write into a pipe without reader or past the file size limit raises SIGPIPE or SIGXFSZ in the writer
-  // itself; that write then fails with EPIPE or EFBIG, and the writer reports it. Sent by anyone else, they
-  // are stop requests.
-  if ((signal_number == SIGPIPE || signal_number == SIGXFSZ) && info->si_code == SI_USER &&
-      info->si_pid == getpid())
-    return;
-  StopSignal = signal_number;
-}
 
 // Why a folder named by an option cannot be used with this access (R_OK, W_OK), or nullptr when it can.
 const char* FolderProblem(const std::string& path, int access_mode) {
@@ -37,39 +25,6 @@ const char* FolderProblem(const std::string& path, int access_mode) {
 }
 
 }  // namespace
-
-void InstallStopSignals() {
-  struct sigaction action {};
-  action.sa_sigaction = OnStopSignal;
-  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking call returns with EINTR and sees the stop
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // Every other signal whose default action ends the process, but SIGKILL and SIGSTOP (which cannot be caught)
-  // and the faults that the program's own errors raise (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT,
-  // SIGSYS), which keep their core dump. One that was ignored at the start stays ignored (nohup ignores SIGHUP,
-  // a shell's background job SIGQUIT).
-  auto catch_unless_ignored = [&action](int signal_number) {
-    struct sigaction before {};
-    sigaction(signal_number, nullptr, &before);
-    if (before.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
-  };
-  for (const int signal_number : {SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSTKFLT, SIGXCPU, SIGXFSZ,
-                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
-    catch_unless_ignored(signal_number);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    catch_unless_ignored(signal_number);
-}
-
-int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }
-
-void OpenStandardDescriptors() {
-  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
-    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) {
-      // The lowest free number is this one: 0 to descriptor - 1 are open.
-      if (::open("/dev/null", O_RDWR) < 0) return;
-    }
-}
 
 HostBase::HostBase(const Options& options, std::vector<ScriptedKey> keys)
     : options_(options), keys_(std::move(keys)) {}

@@ -2,7 +2,6 @@
 // the frame dumps), the scripted keys that arrive at that retrace, the console mirror on standard output, and
 // the headless run itself. The window, the recorder and the web page add their outputs in Present.
 #pragma once
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "host/key_script.h"
 #include "host/options.h"
 #include "display/frame_record.h"
+#include "os/os.h"
 #include "platform/host.h"
 
 class FrameLog;
@@ -74,14 +74,3 @@ class HostBase : public Host {
 // Exit codes of outputs that could not be written completely: the frame log, a frame dump.
 constexpr int kExitFrameLogFailed = 1;
 constexpr int kExitDumpFailed = 74;
-
-// A stop signal (SIGINT, SIGTERM, SIGHUP and every other signal that would end the program, but the faults of
-// the program itself) sets this; the hosts end the program at the next retrace, and every wait of the program
-// looks at it (exit code 128 + signal).
-extern volatile std::sig_atomic_t StopSignal;
-void InstallStopSignals();
-// exit_code, or 128 + the stop signal when one came.
-int StopExitCode(int exit_code);
-// Opens /dev/null onto standard input, output or error when the program was started with it closed, so that no
-// file the program opens later takes its number (and the start screen's text with it).
-void OpenStandardDescriptors();

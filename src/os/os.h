@@ -2,7 +2,25 @@
 // (os/CMakeLists.txt): POSIX for Linux and the browser's C library. Nothing above this folder includes the
 // system's own headers for what is here.
 #pragma once
+#include <csignal>
+#include <cstdint>
 
 // The error number of a failed file request as Linux numbers it, which for the file errors is the DOS error
 // number too (2 for a missing file).
 int OsErrorNumber(int error_number);
+
+// The system's monotonic clock in nanoseconds, for the hosts that keep the virtual clock in step with real time.
+int64_t OsMonotonicNs();
+// Sleeps until the monotonic clock reaches due_ns, or until a stop signal comes (StopSignal).
+void OsSleepUntilNs(int64_t due_ns);
+
+// A stop signal (SIGINT, SIGTERM, SIGHUP and every other signal that would end the program, but the faults of
+// the program itself) sets this; the hosts end the program at the next retrace, and every wait of the program
+// looks at it (exit code 128 + signal).
+extern volatile std::sig_atomic_t StopSignal;
+void InstallStopSignals();
+// exit_code, or 128 + the stop signal when one came.
+int StopExitCode(int exit_code);
+// Opens /dev/null onto standard input, output or error when the program was started with it closed, so that no
+// file the program opens later takes its number (and the start screen's text with it).
+void OpenStandardDescriptors();

@@ -18,7 +18,6 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
-#include <time.h>
 
 #include <array>
 #include <cerrno>
@@ -30,6 +29,7 @@
 #include "display/frame_record.h"
 #include "picture/frame_painter.h"
 #include "host/screenshot.h"
+#include "os/os.h"
 #include "window/sdl_keys.h"
 #include "window/sdl_sound.h"
 #include "platform/clock.h"
@@ -48,19 +48,6 @@ constexpr int64_t kGiveUpNs = 250'000'000;
 constexpr const char* kTitle = "Skyward";
 constexpr const char* kNoDisplay =
     "no display could be opened (is DISPLAY set?); use --headless to run without a window";
-
-int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-// Sleeps until the monotonic clock reaches due_ns; a stop signal cuts the sleep short.
-void SleepUntil(int64_t due_ns) {
-  const timespec due{static_cast<time_t>(due_ns / 1'000'000'000), static_cast<long>(due_ns % 1'000'000'000)};
-  while (!StopSignal && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
-  }
-}
 
 class WindowHost final : public HostBase {
  public:
@@ -85,7 +72,7 @@ class WindowHost final : public HostBase {
 
   void Start() override {
     HostBase::Start();
-    origin_ns_ = MonotonicNs();
+    origin_ns_ = OsMonotonicNs();
   }
 
   // The user can always type.
@@ -101,18 +88,18 @@ class WindowHost final : public HostBase {
   }
 
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
-    const int64_t start = MonotonicNs();
+    const int64_t start = OsMonotonicNs();
     const bool started = sound_.Start(mix_rate_hz, mixer);
-    origin_ns_ += MonotonicNs() - start;
+    origin_ns_ += OsMonotonicNs() - start;
     return started;
   }
 
   uint64_t AudioUnderruns() const override { return sound_.Underruns(); }
 
   void StopSound() override {
-    const int64_t start = MonotonicNs();
+    const int64_t start = OsMonotonicNs();
     sound_.Stop();
-    origin_ns_ += MonotonicNs() - start;
+    origin_ns_ += OsMonotonicNs() - start;
   }
 
  protected:
@@ -123,7 +110,7 @@ class WindowHost final : public HostBase {
     while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
 
     int64_t due_ns = origin_ns_ + static_cast<int64_t>(show_ns);
-    const int64_t now_ns = MonotonicNs();
+    const int64_t now_ns = OsMonotonicNs();
     if (now_ns - due_ns > kGiveUpNs) {
       origin_ns_ += now_ns - due_ns;
       due_ns = now_ns;
@@ -136,7 +123,7 @@ class WindowHost final : public HostBase {
       ++skipped_;
       if (!PictureUnchanged()) CountLeftOut();
     }
-    SleepUntil(due_ns);
+    OsSleepUntilNs(due_ns);
     if (StopSignal) EndProgram(128 + StopSignal);
     if (send) SendPicture();
   }
@@ -230,7 +217,7 @@ class WindowHost final : public HostBase {
   // screenshot, closing) until Pause is pressed again. The window shows the retrace that the show stopped at,
   // the picture that a screenshot then writes.
   void WaitWhilePaused(uint64_t show_ns) {
-    const int64_t start = MonotonicNs();
+    const int64_t start = OsMonotonicNs();
     sound_.Pause(true);
     keys_.ReleaseAll();
     if (DrawPicture()) SendPicture();
@@ -245,7 +232,7 @@ class WindowHost final : public HostBase {
       if (full_redraw_ && DrawPicture()) SendPicture();
     }
     keys_.ReleaseAll();
-    origin_ns_ += MonotonicNs() - start;
+    origin_ns_ += OsMonotonicNs() - start;
     sound_.Pause(false);
     UpdateTitle();
   }
