@@ -158,3 +158,23 @@ INSTANTIATE_TEST_SUITE_P(Windows, FramePainterShow,
                                          WindowLayout{1001, 577, Fit::WholeSteps},
                                          WindowLayout{640, 400, Fit::Filling}, WindowLayout{1440, 1080, Fit::Filling}),
                          LayoutName);
+
+// The DAC's 6-bit components at 8 bits, as the monitor shows them: round(v * 255 / 63), worked out by hand.
+TEST(ColourTable, ShowsEachSixBitLevelAtItsEightBitValue) {
+  constexpr uint8_t kLevels[64] = {
+      0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,  65,  69,  73,  77,  81, 85,
+      89,  93,  97,  101, 105, 109, 113, 117, 121, 125, 130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174,
+      178, 182, 186, 190, 194, 198, 202, 206, 210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
+  std::array<uint8_t, 768> dac{};
+  for (int v = 0; v < 64; ++v) {  // entry v: red v, green 63 - v, blue v
+    dac[3 * v] = static_cast<uint8_t>(v);
+    dac[3 * v + 1] = static_cast<uint8_t>(63 - v);
+    dac[3 * v + 2] = static_cast<uint8_t>(v);
+  }
+  ColourTable table;
+  const std::array<uint32_t, 256>& argb = table.Of(dac);
+  for (int v = 0; v < 64; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(argb[v], 0xFF000000u | uint32_t{kLevels[v]} << 16 | uint32_t{kLevels[63 - v]} << 8 | kLevels[v]);
+  }
+}

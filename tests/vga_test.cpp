@@ -190,3 +190,16 @@ TEST(TextMode, FadedTextComesBackAfterTheModeSet) {
   EXPECT_EQ(Dac.entries[3 * 7], 0x2A);  // text colour 7 is visible again
   EXPECT_EQ(ShownView(), DisplayView::Text);
 }
+
+// The text cursor blinks from the vertical retrace: shown for 16 retraces, hidden for 16, from the program's start.
+TEST(Retrace, TheCursorBlinksSixteenRetracesOnAndSixteenOff) {
+  TestRun run;
+  std::string phases;
+  run.on_retrace = [&phases](uint64_t) { phases += ShownFrame.cursor_on ? '1' : '0'; };
+  for (int i = 0; i < 70; ++i) WaitRetrace();
+  EXPECT_EQ(phases, "111111111111111"
+                    "0000000000000000"
+                    "1111111111111111"
+                    "0000000000000000"
+                    "1111111");
+}

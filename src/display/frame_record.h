@@ -17,6 +17,7 @@ struct FrameRecord {
   int cursor_column = 0, cursor_row = 0;
   bool cursor_on = false;
   std::array<uint8_t, 768> dac{};  // 6-bit red, green, blue per entry
+  const char* step = "";           // the step of the show (its procedure's name) at this retrace
   // The same view, colours and picture (or text and cursor) as the record of the retrace before: an output
   // has nothing new to show.
   bool same_as_last = false;
@@ -26,6 +27,15 @@ struct FrameRecord {
 // "Manipulating the Text-mode Cursor", Cursor Blink Rate), so at 70 Hz it shows for 16 frames and hides for 16.
 constexpr uint64_t kCursorBlinkFrames = 16;
 constexpr bool CursorShownAt(uint64_t retrace) { return (retrace / kCursorBlinkFrames) % 2 == 0; }
+
+// The text screen as the monitor shows it at retrace r in the text view: the cells and the cursor's place, and
+// whether the blink shows the cursor then. Only these fields of frame are written.
+void RecordText(FrameRecord& frame, uint64_t retrace);
+// Whether two records show the same text: the cells, and the cursor where the blink shows it (a hidden cursor's
+// place does not count).
+bool SameText(const FrameRecord& a, const FrameRecord& b);
+// Whether two records show the same picture: the view, the colours, and the pixels or the text.
+bool SamePicture(const FrameRecord& a, const FrameRecord& b);
 
 // The record of the last retrace.
 extern FrameRecord ShownFrame;

@@ -7,7 +7,6 @@
 #include "host/output_file.h"
 #include "picture/frame.h"
 #include "platform/clock.h"
-#include "platform/show_step.h"
 
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges) {
   auto number = [](const std::string& text, uint64_t* value) {
@@ -63,7 +62,7 @@ void FrameLog::Write(const FrameRecord& frame) {
   const uint64_t ns = RetraceTimeNs(frame.retrace);
   if (std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
                    (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], ScreenCrc(frame), DacCrc(frame),
-                   ShowStep) < 0 &&
+                   frame.step) < 0 &&
       error_number_ == 0)
     error_number_ = errno;
 }

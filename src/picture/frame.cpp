@@ -51,17 +51,16 @@ void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colou
   for (size_t i = 0; i < indices.size(); ++i) argb[i] = colours[indices[i]];
 }
 
-bool SamePicture(const FrameRecord& a, const FrameRecord& b) {
-  if (a.view != b.view || a.dac != b.dac) return false;
-  if (a.view != DisplayView::Text) return a.pixels == b.pixels;
-  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_on == b.cursor_on &&
-         (!a.cursor_on || (a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row));
-}
-
 uint32_t ScreenCrc(const FrameRecord& frame) {
   if (frame.view == DisplayView::Text) {
     static_assert(sizeof frame.cells == kTextRows * kTextColumns * 2, "cells are character, attribute pairs");
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(frame.cells), sizeof frame.cells));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(frame.cells), sizeof frame.cells);
+    // The cursor as the monitor shows it: whether the blink shows it, and where (a hidden cursor's place does not
+    // show).
+    const Bytef cursor[3] = {static_cast<Bytef>(frame.cursor_on), static_cast<Bytef>(frame.cursor_column),
+                             static_cast<Bytef>(frame.cursor_row)};
+    crc = crc32(crc, cursor, frame.cursor_on ? 3 : 1);
+    return static_cast<uint32_t>(crc);
   }
   return static_cast<uint32_t>(crc32(0, frame.pixels.data(), kScreenBytes));
 }

@@ -34,9 +34,7 @@ void TextToIndices(const FrameRecord& frame, uint8_t* indices);
 // The frame in 0xAARRGGBB pixels, FrameWidth x FrameHeight, with these colours (ColourTable::Of(frame.dac)).
 void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb);
 
-// True when the two frames show the same picture (a hidden cursor's place does not count).
-bool SamePicture(const FrameRecord& a, const FrameRecord& b);
-
-// CRC-32 (zlib) of what is shown: the text cells, or the 64,000 pixel indices of the graphics picture.
+// CRC-32 (zlib) of what is shown: the text cells with the cursor as the blink shows it, or the 64,000 pixel
+// indices of the graphics picture.
 uint32_t ScreenCrc(const FrameRecord& frame);
 uint32_t DacCrc(const FrameRecord& frame);

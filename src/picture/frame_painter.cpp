@@ -33,18 +33,13 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
   if (frame.view == DisplayView::Text) {
     // The text is drawn again only when a cell or the cursor changed: a fade of the text screen changes the
     // colours alone.
-    const bool same_text = text_.size() == kept_.size() &&
-                           std::memcmp(text_cells_, frame.cells, sizeof text_cells_) == 0 &&
-                           text_cursor_on_ == frame.cursor_on &&
-                           (!frame.cursor_on ||
-                            (text_cursor_column_ == frame.cursor_column && text_cursor_row_ == frame.cursor_row));
-    if (!same_text) {
+    if (text_.size() != kept_.size() || !SameText(text_shown_, frame)) {
       text_.resize(kept_.size());
       TextToIndices(frame, text_.data());
-      std::memcpy(text_cells_, frame.cells, sizeof text_cells_);
-      text_cursor_on_ = frame.cursor_on;
-      text_cursor_column_ = frame.cursor_column;
-      text_cursor_row_ = frame.cursor_row;
+      std::memcpy(text_shown_.cells, frame.cells, sizeof frame.cells);
+      text_shown_.cursor_on = frame.cursor_on;
+      text_shown_.cursor_column = frame.cursor_column;
+      text_shown_.cursor_row = frame.cursor_row;
     }
     now = text_.data();
   }

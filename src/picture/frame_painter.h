@@ -43,9 +43,7 @@ class FramePainter {
   std::array<bool, 256> recoloured_{};         // the entries whose colour the frame being taken changes
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
-  TextCell text_cells_[kTextRows][kTextColumns]{};  // and the cells and cursor that they show
-  bool text_cursor_on_ = false;
-  int text_cursor_column_ = 0, text_cursor_row_ = 0;
+  FrameRecord text_shown_;                     // and the cells and cursor that they show
   // Changed pixels at most this many columns apart are drawn as one run.
   static constexpr int kGap = 8;
   std::vector<SharpScaler::Run> changed_;  // the runs that changed since the last paint, row by row
