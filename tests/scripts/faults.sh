@@ -97,9 +97,10 @@ fi
 [[ ! -s out ]] || fail "no display: the show ran"
 
 # A stop signal while the program runs: it ends with 128 + the signal number, and every file it wrote is whole.
-# signal_case runs the program in the background, sends the signal after the delay, and leaves the frame log in
-# log and the dumps in dumps/. How promptly it ends is a figure of scripts/bench_promptness.sh; here a program
-# that has not ended after 20 s hangs (wait_or_kill).
+# signal_case runs the program in the background, sends the signal after the delay (counted from the moment the
+# program catches it, so that a slow start does not meet the signal first), and leaves the frame log in log and
+# the dumps in dumps/. How promptly it ends is a figure of scripts/bench_promptness.sh; here a program that has
+# not ended after 20 s hangs (wait_or_kill).
 signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward arguments...
   local what=$1 signal=$2 delay=$3 pid sent took want
   shift 3
@@ -107,6 +108,7 @@ signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward a
   mkdir dumps
   "$skyward" "$@" --data "$data" --frame-log log >out 2>err &
   pid=$!
+  wait_for_handler "$what" "$pid" "$signal" 20
   sleep "$delay"
   sent=$(now_ms)
   kill -"$signal" "$pid"

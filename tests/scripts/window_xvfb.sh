@@ -193,6 +193,7 @@ grep -q -- "--headless" "$work/nodisplay.err" || fail "without a display the mes
 # 128 + SIGINT (scripts/bench_promptness.sh measures how soon; 20 s here means it hangs).
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --data "$data" --keys "y 6" > /dev/null 2> "$work/sigint.err" &
 pid=$!
+wait_for_handler "SIGINT in the window" "$pid" INT 20
 sleep 2
 kill -INT "$pid"
 wait_or_kill "SIGINT in the window" "$pid" 20

@@ -26,3 +26,15 @@ wait_or_kill() {  # what, pid, seconds
     fail "$1: the program had not ended after $3 s and was killed"
   fi
 }
+# Waits until the program pid catches the signal (its handler is installed: the process has started), so that a
+# signal sent next meets the program and not a process still loading. Fails after the given seconds.
+wait_for_handler() {  # what, pid, signal name (INT, TERM...), seconds
+  local bit mask
+  bit=$(($(kill -l "$3") - 1))
+  for _ in $(seq $(($4 * 100))); do
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$2/status" 2>/dev/null) || true
+    [[ -n $mask ]] && (((0x$mask >> bit) & 1)) && return 0
+    sleep 0.01
+  done
+  fail "$1: the program did not catch SIG$3 within $4 s"
+}
