@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges) {
+  ranges->clear();
   auto number = [](const std::string& text, uint64_t* value) {
     if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     *value = std::stoull(text);

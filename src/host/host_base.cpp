@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "display/console.h"
 #include "host/frame_log.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -48,9 +49,7 @@ bool HostBase::OpenOutputs(std::string* error) {
       *error = "--dump-dir " + options_.dump_dir + ": " + reason;
       return false;
     }
-    std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    ParseFrameList(options_.dump_frames, &ranges);
-    dumper_ = std::make_unique<FrameDumper>(std::move(ranges), options_.dump_dir);
+    dumper_ = std::make_unique<FrameDumper>(options_.dump_ranges, options_.dump_dir);
   }
   return true;
 }
@@ -111,6 +110,17 @@ void HostBase::PrintStats() const {
     std::fprintf(stderr, "  child processes' CPU       %.4f s per second of show (%.2f s in all)\n",
                  seconds(children) * per_show_s, seconds(children));
   std::fprintf(stderr, "  peak memory                %.1f MB\n", static_cast<double>(self.ru_maxrss) / 1024);
+}
+
+void HostBase::AfterEnd(DisplayView view_left) {
+  ConsoleShowDosPrompt();
+  const uint64_t hold = HoldAfterEnd(view_left);
+  if (hold == kHoldUntilKey) {
+    FlushKeyboard();
+    while (!KeyWaiting()) IdleToNextRetrace();
+    return;
+  }
+  for (uint64_t retrace = 0; retrace < hold; ++retrace) IdleToNextRetrace();
 }
 
 void HostBase::WaitForKey() {

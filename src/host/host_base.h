@@ -30,9 +30,9 @@ class HostBase : public Host {
   // none was given yet).
   virtual int Finish(int exit_code, std::string* error);
 
-  // After the program has ended (not by a stop signal): how long the monitor goes on showing its last picture.
-  // A headless run ends at once; a recording holds the picture, a window waits for a key.
-  virtual void AfterEnd(int /*exit_code*/) {}
+  // After the program has ended, not by a stop signal, the display left in view_left: DOS's prompt below the last
+  // text, and the monitor goes on showing its picture for as long as the host holds it (HoldAfterEnd).
+  void AfterEnd(DisplayView view_left);
 
   void OnRetrace(const FrameRecord& frame) final;
   // Headless: the virtual clock runs on to the next scripted key; with none left, the run ends with 64.
@@ -47,6 +47,10 @@ class HostBase : public Host {
   void PrintStats() const;
 
  protected:
+  static constexpr uint64_t kHoldUntilKey = UINT64_MAX;
+  // How many retraces the host goes on showing the last picture after the end (kHoldUntilKey: until a key). A
+  // headless run ends at once; a recording holds the picture, a window waits for a key.
+  virtual uint64_t HoldAfterEnd(DisplayView /*view_left*/) { return 0; }
   // The host's own work at a retrace, after the frame log, the dumps and the scripted keys.
   virtual void Present(const FrameRecord& /*frame*/) {}
   const Options& options() const { return options_; }

@@ -45,6 +45,7 @@ uint8_t ScanCodeOf(char character) {
 
 bool ParseKeyScript(const std::string& script, std::vector<ScriptedKey>* keys, std::string* error) {
   constexpr const char* kBlanks = " \t\n\v\f\r";
+  keys->clear();
   uint64_t retrace = 0;
   for (size_t begin = script.find_first_not_of(kBlanks); begin != std::string::npos;
        begin = script.find_first_not_of(kBlanks, begin)) {

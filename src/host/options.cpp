@@ -130,9 +130,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
         break;
       case kKeys: {
         if (!value(&options.keys)) return fail("--keys needs a script");
-        std::vector<ScriptedKey> keys;
         std::string error;
-        if (!ParseKeyScript(options.keys, &keys, &error)) return fail(error);
+        if (!ParseKeyScript(options.keys, &options.key_script, &error)) return fail(error);
         break;
       }
       case kData:
@@ -158,12 +157,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
       case kFrameLog:
         if (!value(&options.frame_log) || options.frame_log.empty()) return fail("--frame-log needs a file");
         break;
-      case kDumpFrames: {
-        std::vector<std::pair<uint64_t, uint64_t>> ranges;
-        if (!value(&options.dump_frames) || !ParseFrameList(options.dump_frames, &ranges))
+      case kDumpFrames:
+        if (!value(&options.dump_frames) || !ParseFrameList(options.dump_frames, &options.dump_ranges))
           return fail("--dump-frames takes retrace numbers and ranges a-b separated by commas");
         break;
-      }
       case kDumpDir:
         if (!value(&options.dump_dir) || options.dump_dir.empty()) return fail("--dump-dir needs a folder");
         break;

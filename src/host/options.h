@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/key_script.h"
 #include "platform/time_of_day.h"
 
 struct Options {
   bool headless = false;
   std::string keys;                // --keys SCRIPT
+  std::vector<ScriptedKey> key_script;  // the script's key presses
   std::string data_folder;         // --data DIR
   std::string machine = "486dx2";  // --machine NAME
   uint32_t memory_kb = 0;          // --memory KB
@@ -16,6 +20,7 @@ struct Options {
   std::optional<TimeOfDay> time;   // --time HH:MM:SS.hh
   std::string frame_log;           // --frame-log FILE
   std::string dump_frames;         // --dump-frames LIST
+  std::vector<std::pair<uint64_t, uint64_t>> dump_ranges;  // the list's retraces, first to last
   std::string dump_dir;            // --dump-dir DIR
   // The window and the recorder.
   bool fullscreen = false;         // --fullscreen

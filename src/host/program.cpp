@@ -7,6 +7,28 @@
 #include "platform/program_end.h"
 #include "sequencer/demo.h"
 
+int RunSkywardProgram(int argc, char** argv, HostMaker make_host) {
+  OpenStandardDescriptors();
+  InstallStopSignals();
+  int exit_code = 0;
+  const std::optional<Options> options = ParseOptions(argc, argv, &exit_code);
+  if (!options) return exit_code;
+  ResetMachine(MachineSetupOf(*options));
+  std::string error;
+  const std::unique_ptr<HostBase> host = make_host(*options, &error, &exit_code);
+  if (!host) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    return StopExitCode(exit_code);
+  }
+  if (!host->OpenOutputs(&error)) {
+    std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    return StopExitCode(64);
+  }
+  exit_code = RunProgram(*host);
+  if (options->stats) host->PrintStats();
+  return exit_code;
+}
+
 MachineSetup MachineSetupOf(const Options& options) {
   MachineSetup setup;
   setup.machine = options.machine;
@@ -32,7 +54,7 @@ int RunProgram(HostBase& host) {
   // then keeps the program's own exit code.
   if (exit_code < 128) {
     try {
-      host.AfterEnd(exit_code);
+      host.AfterEnd(ShownView());
     } catch (const ProgramEnd& end) {
       if (end.exit_code >= 128) exit_code = end.exit_code;
     }

@@ -25,7 +25,6 @@
 #include <sstream>
 #include <thread>
 
-#include "display/console.h"
 #include "record/ffmpeg_process.h"
 #include "record/yuv420.h"
 #include "picture/frame.h"
@@ -234,10 +233,7 @@ class RecordHost final : public HostBase {
 
  protected:
   // The last picture, with DOS's prompt below a text screen, for two more seconds.
-  void AfterEnd(int /*exit_code*/) override {
-    ConsoleShowDosPrompt();
-    for (uint64_t i = 0; i < kHoldRetraces; ++i) IdleToNextRetrace();
-  }
+  uint64_t HoldAfterEnd(DisplayView /*view_left*/) override { return kHoldRetraces; }
 
   void Present(const FrameRecord& frame) override {
     WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frame.retrace - 1));
@@ -453,8 +449,7 @@ class RecordHost final : public HostBase {
 
 }  // namespace
 
-std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<ScriptedKey> keys,
-                                         std::string* error, int* exit_code) {
+std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::string* error, int* exit_code) {
   const std::string extension = Lowercase(std::filesystem::path(options.record).extension().string());
   const auto& formats = Formats();
   const auto format = std::find_if(formats.begin(), formats.end(),
@@ -488,6 +483,7 @@ std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<Scr
     return nullptr;
   }
   const bool default_keys = options.keys.empty();
+  std::vector<ScriptedKey> keys = options.key_script;
   if (default_keys) ParseKeyScript("y 6", &keys, error);
 
   auto host = std::make_unique<RecordHost>(options, std::move(keys), default_keys, *format);

@@ -6,5 +6,4 @@
 
 #include "host/host_base.h"
 
-std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::vector<ScriptedKey> keys,
-                                         std::string* error, int* exit_code);
+std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::string* error, int* exit_code);

@@ -1,11 +1,8 @@
 // The SDL window host: the picture of every retrace in a window, in step with real time, the keys typed into the
 // window in the keyboard buffer, and the music on the audio device.
 //
-// Real time: retrace r is shown when the monotonic clock reaches origin + r / 70 s. The origin is the moment the
-// show starts, moved on by every pause (and by the time the audio device takes to open or close, during which the
-// show waits, as a DOS player's set-up did), so the pace is held against absolute times and never drifts. A show
-// that falls behind (a slow or busy machine) leaves out presentations, at most kMostSkipped in a row; when it is
-// more than kGiveUpNs behind (the process was stopped), the lost time is given up.
+// Real time: RealTimePacer (host/pacer.h) says when each retrace is due and which pictures a late show leaves
+// out; the pauses and the audio device's opening and closing hold its time.
 //
 // Drawing: the frame record of each retrace, painted by FramePainter onto SDL's window surface (the plain
 // framebuffer, with SDL_HINT_FRAMEBUFFER_ACCELERATION "0", which costs a fraction of the GL path with software
@@ -25,9 +22,9 @@
 #include <cstring>
 #include <vector>
 
-#include "display/console.h"
 #include "display/frame_record.h"
 #include "picture/frame_painter.h"
+#include "host/pacer.h"
 #include "host/screenshot.h"
 #include "os/os.h"
 #include "window/sdl_keys.h"
@@ -42,9 +39,6 @@ constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
 constexpr int kMinimumWidth = 64;
 constexpr int kMinimumHeight = 40;
-constexpr int64_t kFrameNs = 1'000'000'000 / kRetracesPerSecond;
-constexpr int kMostSkipped = 6;                 // a late show still shows every seventh retrace
-constexpr int64_t kGiveUpNs = 250'000'000;
 constexpr const char* kTitle = "Skyward";
 constexpr const char* kNoDisplay =
     "no display could be opened (is DISPLAY set?); use --headless to run without a window";
@@ -72,7 +66,7 @@ class WindowHost final : public HostBase {
 
   void Start() override {
     HostBase::Start();
-    origin_ns_ = OsMonotonicNs();
+    pacer_.Start(OsMonotonicNs());
   }
 
   // The user can always type.
@@ -80,17 +74,14 @@ class WindowHost final : public HostBase {
 
   // The last text screen stays, with DOS's prompt, until a key or the window's closing. A program that ended in
   // a graphics mode (a run-time error) leaves nothing to read: the window closes at once.
-  void AfterEnd(int /*exit_code*/) override {
-    if (ShownView() != DisplayView::Text) return;  // the mode the program left, shown from the next retrace
-    ConsoleShowDosPrompt();
-    FlushKeyboard();
-    while (!KeyWaiting()) IdleToNextRetrace();
+  uint64_t HoldAfterEnd(DisplayView view_left) override {
+    return view_left == DisplayView::Text ? kHoldUntilKey : 0;
   }
 
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     const int64_t start = OsMonotonicNs();
     const bool started = sound_.Start(mix_rate_hz, mixer);
-    origin_ns_ += OsMonotonicNs() - start;
+    pacer_.Hold(OsMonotonicNs() - start);
     return started;
   }
 
@@ -99,31 +90,25 @@ class WindowHost final : public HostBase {
   void StopSound() override {
     const int64_t start = OsMonotonicNs();
     sound_.Stop();
-    origin_ns_ += OsMonotonicNs() - start;
+    pacer_.Hold(OsMonotonicNs() - start);
   }
 
  protected:
   void Present(const FrameRecord& frame) override {
+    frame_ = &frame;
     const uint64_t show_ns = RetraceTimeNs(frame.retrace);
     PumpEvents(show_ns);
     if (paused_) WaitWhilePaused(show_ns);
     while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
 
-    int64_t due_ns = origin_ns_ + static_cast<int64_t>(show_ns);
-    const int64_t now_ns = OsMonotonicNs();
-    if (now_ns - due_ns > kGiveUpNs) {
-      origin_ns_ += now_ns - due_ns;
-      due_ns = now_ns;
-    }
+    const RealTimePacer::Step step = pacer_.At(show_ns, OsMonotonicNs());
+    after_left_out_ = step.after_left_out;
     bool send = false;
-    if (now_ns - due_ns <= kFrameNs || skipped_ >= kMostSkipped) {
+    if (step.show)
       send = DrawPicture();
-      skipped_ = 0;
-    } else {
-      ++skipped_;
-      if (!PictureUnchanged()) CountLeftOut();
-    }
-    OsSleepUntilNs(due_ns);
+    else if (!PictureUnchanged())
+      CountLeftOut();
+    OsSleepUntilNs(step.due_ns);
     if (StopSignal) EndProgram(128 + StopSignal);
     if (send) SendPicture();
   }
@@ -185,7 +170,7 @@ class WindowHost final : public HostBase {
         break;
       case HostKey::Screenshot: {
         std::string name, error;
-        if (SaveScreenshot("", ShownFrame, &name, &error))
+        if (SaveScreenshot("", *frame_, &name, &error))
           std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
         else
           std::fprintf(stderr, "skyward: %s\n", error.c_str());
@@ -232,7 +217,7 @@ class WindowHost final : public HostBase {
       if (full_redraw_ && DrawPicture()) SendPicture();
     }
     keys_.ReleaseAll();
-    origin_ns_ += OsMonotonicNs() - start;
+    pacer_.Hold(OsMonotonicNs() - start);
     sound_.Pause(false);
     UpdateTitle();
   }
@@ -266,7 +251,7 @@ class WindowHost final : public HostBase {
   // Paints the picture of the last retrace onto the canvas; true when there is something to send.
   bool DrawPicture() {
     // The canvas shows this picture already: the retrace before was painted and nothing has changed since.
-    if (PictureUnchanged() && skipped_ == 0 && !full_redraw_ && !surface_stale_) return false;
+    if (PictureUnchanged() && !after_left_out_ && !full_redraw_ && !surface_stale_) return false;
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
     if (!EnsureCanvas()) return false;
     if (canvas_->w != layout_width_ || canvas_->h != layout_height_) {
@@ -276,7 +261,7 @@ class WindowHost final : public HostBase {
     }
     if (full_redraw_) painter_.Invalidate();
     if (SDL_MUSTLOCK(canvas_)) SDL_LockSurface(canvas_);
-    const PictureRect written = painter_.Paint(ShownFrame, static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
+    const PictureRect written = painter_.Paint(*frame_, static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
     if (SDL_MUSTLOCK(canvas_)) SDL_UnlockSurface(canvas_);
     send_all_ = full_redraw_;
     full_redraw_ = false;
@@ -299,8 +284,9 @@ class WindowHost final : public HostBase {
   SDL_Window* window_;
   SdlSound sound_;
   KeyTranslator keys_;
-  int64_t origin_ns_ = 0;
-  int skipped_ = 0;
+  const FrameRecord* frame_ = nullptr;  // the record of the retrace being shown
+  RealTimePacer pacer_;
+  bool after_left_out_ = false;  // the pacer left the retrace before out: the canvas does not show it
   bool paused_ = false;
   int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;
 
@@ -316,8 +302,7 @@ class WindowHost final : public HostBase {
 
 }  // namespace
 
-std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<ScriptedKey> keys,
-                                         std::string* error, int* exit_code) {
+std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* error, int* exit_code) {
   *exit_code = 64;
   // Ctrl+C and SIGTERM stay with the program's own handler (StopSignal) instead of becoming SDL_QUIT.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -355,5 +340,5 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<Scr
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
-  return std::make_unique<WindowHost>(options, std::move(keys), window);
+  return std::make_unique<WindowHost>(options, options.key_script, window);
 }

@@ -7,5 +7,4 @@
 #include "host/host_base.h"
 
 // The window host, or nullptr with *error set and *exit_code (64 when no display can be opened).
-std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<ScriptedKey> keys,
-                                         std::string* error, int* exit_code);
+std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* error, int* exit_code);
