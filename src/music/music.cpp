@@ -119,6 +119,13 @@ void MusicInit() {
   std::atexit(StopAtExit);
 }
 
+void MusicReset() {
+  MusicStop();
+  SongEnded = false;
+  LoopSong = false;
+  for (uint8_t& volume : ChannelVolume) volume = 255;
+}
+
 void MusicSetVolumes(uint16_t channel1, uint16_t channel2, uint16_t channel3, uint16_t channel4) {
   const uint16_t volumes[kChannelsWithVolume] = {channel1, channel2, channel3, channel4};
   for (int channel = 0; channel < kChannelsWithVolume; ++channel)

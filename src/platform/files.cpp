@@ -13,6 +13,7 @@
 namespace {
 
 std::string data_folder;  // --data
+bool told_folders = false;  // a file was missing from every folder, and standard error was told so
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -34,9 +35,8 @@ std::vector<std::string> FoldersBesideProgram() {
 
 // One line on standard error when a file is in none of the folders, beside the run-time error on the screen.
 void TellFoldersSearched(const std::string& name, const std::vector<std::string>& folders) {
-  static bool told = false;
-  if (told) return;
-  told = true;
+  if (told_folders) return;
+  told_folders = true;
   std::string list = "the current folder";
   for (const std::string& folder : folders) list += ", " + folder;
   std::fprintf(stderr, "skyward: %s is in none of the folders searched (%s); --data DIR chooses the folder\n",
@@ -45,7 +45,10 @@ void TellFoldersSearched(const std::string& name, const std::vector<std::string>
 
 }  // namespace
 
-void SetDataFolder(const std::string& folder) { data_folder = folder; }
+void SetDataFolder(const std::string& folder) {
+  data_folder = folder;
+  told_folders = false;
+}
 
 std::string DataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
