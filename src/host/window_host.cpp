@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -368,5 +369,7 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<Scr
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  // The text screen is also printed to the terminal, which looks as if it took the answers: say where they go.
+  if (isatty(STDERR_FILENO) == 1) std::fputs("skyward: the window takes the keys, not this terminal\n", stderr);
   return std::make_unique<WindowHost>(options, std::move(keys), window);
 }
