@@ -70,6 +70,9 @@ done
 
 man --warnings -E UTF-8 -l "$root/share/man/man6/skyward.6.gz" >/dev/null 2>"$work/warnings" || fail "man failed"
 [[ ! -s $work/warnings ]] || fail "man warns: $(cat "$work/warnings")"
+# Installed, "man skyward" finds it: the page is where man looks under the prefix.
+[[ $(MANPATH=$root/share/man man -w skyward 2>/dev/null) == "$root/share/man/man6/skyward.6.gz" ]] ||
+  fail "man skyward does not find the installed page"
 
 lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
 grep '^[EWI]:' "$work/lintian" || true
