@@ -30,7 +30,7 @@ if ((failures > 0)); then
 fi
 echo "without a display, run-show.sh printed its steps and the no-display message"
 
-[[ ${SKYWARD_WINDOW:-ON} == ON ]] || { echo "no window in this build: the window run is skipped"; exit 77; }
+[[ ${SKYWARD_WINDOW:-ON} == ON ]] || exit 0  # a build without the window has no window run
 for tool in xvfb-run xwininfo script python3; do
   command -v $tool >/dev/null || { echo "no $tool: the window run is skipped"; exit 77; }
 done
