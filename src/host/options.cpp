@@ -116,7 +116,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
         *exit_code = 0;
         return std::nullopt;
       case kVersion:
-        std::printf("skyward %s\nCopyright 2026 the Skyward developers. MIT License (the file LICENSE).\n",
+        std::printf("skyward %s\nCopyright 2026 the Skyward developers, under the MIT License.\n",
                     SKYWARD_VERSION);
         *exit_code = 0;
         return std::nullopt;
