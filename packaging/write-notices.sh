@@ -28,7 +28,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 [[ -n $output && $# -gt 0 && ($format == text || $format == dep5) ]] ||
-  { sed -n '6,7p' "$0" | sed 's/^# *//' >&2; exit 64; }
+  { sed -n '6,7p' "$0" | sed 's/^#   //' >&2; exit 64; }
 fail() { echo "write-notices: $*" >&2; exit 1; }
 
 field() {  # NAME KEY: the field of the part NAME, continuation lines joined
