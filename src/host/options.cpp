@@ -116,7 +116,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
         *exit_code = 0;
         return std::nullopt;
       case kVersion:
-        std::printf("skyward %s\n", SKYWARD_VERSION);
+        std::printf("skyward %s\nCopyright 2026 the Skyward developers, under the MIT License.\n",
+                    SKYWARD_VERSION);
         *exit_code = 0;
         return std::nullopt;
       case kHeadless:

@@ -15,6 +15,7 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -340,5 +341,7 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* er
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  // The text screen is also printed to the terminal, which looks as if it took the answers: say where they go.
+  if (isatty(STDERR_FILENO) == 1) std::fputs("skyward: the window takes the keys, not this terminal\n", stderr);
   return std::make_unique<WindowHost>(options, options.key_script, window);
 }
