@@ -57,13 +57,14 @@ fetch_source() {  # PACKAGE FOLDER_GLOB: unpacks the source package into $out/sr
       found=1
     fi
     [[ $found == 1 ]] || { echo "build-web: no apt sources on this machine to fetch source packages from" >&2; exit 1; }
-    apt-get "${apt_options[@]}" update -qq
+    step "$out/sources.log" apt-get "${apt_options[@]}" update -qq
     touch "$apt_dir/updated"
   fi
   # The release's own suite: the security suite's sources are not on every mirror.
   local release
   release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  (cd "$out/src" && apt-get "${apt_options[@]}" source -qq "$package${release:+/$release}")
+  echo "build-web: fetching the source package $package"
+  (cd "$out/src" && step "$out/sources.log" apt-get "${apt_options[@]}" source -qq "$package${release:+/$release}")
 }
 apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
