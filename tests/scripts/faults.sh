@@ -106,7 +106,7 @@ signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward a
   shift 3
   rm -rf dumps log
   mkdir dumps
-  "$skyward" "$@" --data "$data" --frame-log log >out 2>err &
+  env --default-signal=INT "$skyward" "$@" --data "$data" --frame-log log >out 2>err &
   pid=$!
   wait_for_handler "$what" "$pid" "$signal" 20
   sleep "$delay"
@@ -142,6 +142,21 @@ kill -TERM "$pid" 2>/dev/null || true
 code=0
 wait "$pid" || code=$?
 expect_exit "SIGHUP under nohup, then SIGTERM" 143
+# What is ignored at the start stays ignored, SIGINT and SIGTERM too (a shell starts its background jobs with
+# SIGINT ignored; trap '' ignores a signal for the programs a shell starts).
+for signal in INT TERM; do
+  bash -c "trap '' $signal; exec \"\$0\" \"\$@\"" "$skyward" --headless --keys "@6000000 n" --data "$data" \
+    >out 2>err &
+  pid=$!
+  wait_for_handler "SIG$signal ignored at the start" "$pid" HUP 20
+  kill -"$signal" "$pid"
+  sleep 0.3
+  kill -0 "$pid" 2>/dev/null || fail "SIG$signal ignored at the start: the program ended"
+  kill -HUP "$pid" 2>/dev/null || true
+  wait_or_kill "SIG$signal ignored at the start, then SIGHUP" "$pid" 20
+  expect_exit "SIG$signal ignored at the start, then SIGHUP" 129
+done
+
 # A frame log that is a FIFO nobody reads: the open waits, and a stop signal ends that wait too.
 rm -f log
 mkfifo log
