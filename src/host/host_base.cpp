@@ -71,6 +71,9 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
     PushKey(keys_[next_key_].character, keys_[next_key_].scan);
     ++next_key_;
   }
+  const int64_t now_ns = OsMonotonicNs();
+  if (retraces_ > 0 && now_ns - last_retrace_ns_ > RealTimePacer::kGiveUpNs) stopped_ns_ += now_ns - last_retrace_ns_;
+  last_retrace_ns_ = now_ns;
   unchanged_now_ = retraces_ > 0 && frame.same_as_last;
   ++retraces_;
   if (unchanged_now_) ++unchanged_;
@@ -97,6 +100,13 @@ void HostBase::PrintStats() const {
     std::fprintf(stderr, "  child processes' CPU       %.4f s per second of show (%.2f s in all)\n",
                  usage.children_cpu_s * per_show_s, usage.children_cpu_s);
   std::fprintf(stderr, "  peak memory                %.1f MB\n", usage.peak_mb);
+  // Time the process stood still: stopped (SIGSTOP, Ctrl+Z, a suspended machine) or starved of processors.
+  if (const RealTimePacer* pacer = Pacer())
+    std::fprintf(stderr, "  stopped or starved         %.2f s (%llu presentations given up)\n",
+                 static_cast<double>(pacer->GivenUpNs()) / 1e9,
+                 static_cast<unsigned long long>(pacer->GivenUpPresentations()));
+  else
+    std::fprintf(stderr, "  stopped or starved         %.2f s\n", static_cast<double>(stopped_ns_) / 1e9);
 }
 
 void HostBase::AfterEnd(DisplayView view_left) {

@@ -86,6 +86,7 @@ class WindowHost final : public HostBase {
   }
 
   uint64_t AudioUnderruns() const override { return sound_.Underruns(); }
+  const RealTimePacer* Pacer() const override { return &pacer_; }
 
   void StopSound() override {
     const int64_t start = OsMonotonicNs();
