@@ -29,7 +29,7 @@ summary() { sort -n | awk '{ v[NR] = $1 } END { printf "%d ms median, %d ms at m
 stop_ms() {  # delay signal command...
   local delay=$1 signal=$2 pid sent
   shift 2
-  "$@" > /dev/null 2>&1 &
+  env --default-signal=INT "$@" > /dev/null 2>&1 &
   pid=$!
   sleep "$delay"
   # A recording: stop its ffmpeg first, so that the program is blocked writing into a full pipe.

@@ -59,7 +59,7 @@ done
 
 xvfb_start=$(cpu_ticks "$xvfb_pid")
 DISPLAY=":$display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-  "$binary" "${show[@]}" --keys "$keys" --window "$size" "${frame_log[@]}" --stats \
+  env --default-signal=INT "$binary" "${show[@]}" --keys "$keys" --window "$size" "${frame_log[@]}" --stats \
   > "$work/out.txt" 2> "$work/err.txt" &
 show_pid=$!
 started=$(date +%s%N)

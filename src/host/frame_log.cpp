@@ -48,7 +48,7 @@ bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
 
 bool FrameLog::Open(const std::string& path, std::string* error) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
     *error = "cannot write the frame log " + path + ": " + std::strerror(errno);
     return false;

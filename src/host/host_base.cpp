@@ -1,28 +1,21 @@
 #include "host/host_base.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "display/console.h"
 #include "host/frame_log.h"
+#include "os/files.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 
 namespace {
 
-// Why a folder named by an option cannot be used with this access (R_OK, W_OK), or nullptr when it can.
-const char* FolderProblem(const std::string& path, int access_mode) {
-  struct stat folder {};
-  if (::stat(path.c_str(), &folder) != 0) return std::strerror(errno);
-  if (!S_ISDIR(folder.st_mode)) return std::strerror(ENOTDIR);
-  if (::access(path.c_str(), access_mode | X_OK) != 0) return std::strerror(errno);
-  return nullptr;
+// Why a folder named by an option cannot be used (read, or with writable written too), or nullptr when it can.
+const char* FolderProblem(const std::string& path, bool writable) {
+  const int problem = OsFolderProblem(path, writable);
+  return problem != 0 ? std::strerror(problem) : nullptr;
 }
 
 }  // namespace
@@ -35,7 +28,7 @@ HostBase::~HostBase() = default;
 bool HostBase::OpenOutputs(std::string* error) {
   // Folders that cannot be used are bad option values, found before the show starts.
   if (!options_.data_folder.empty()) {
-    if (const char* reason = FolderProblem(options_.data_folder, R_OK)) {
+    if (const char* reason = FolderProblem(options_.data_folder, false)) {
       *error = "--data " + options_.data_folder + ": " + reason;
       return false;
     }
@@ -45,7 +38,7 @@ bool HostBase::OpenOutputs(std::string* error) {
     if (!frame_log_->Open(options_.frame_log, error)) return false;
   }
   if (!options_.dump_frames.empty()) {
-    if (const char* reason = FolderProblem(options_.dump_dir, W_OK)) {
+    if (const char* reason = FolderProblem(options_.dump_dir, true)) {
       *error = "--dump-dir " + options_.dump_dir + ": " + reason;
       return false;
     }
@@ -78,6 +71,9 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
     PushKey(keys_[next_key_].character, keys_[next_key_].scan);
     ++next_key_;
   }
+  const int64_t now_ns = OsMonotonicNs();
+  if (retraces_ > 0 && now_ns - last_retrace_ns_ > RealTimePacer::kGiveUpNs) stopped_ns_ += now_ns - last_retrace_ns_;
+  last_retrace_ns_ = now_ns;
   unchanged_now_ = retraces_ > 0 && frame.same_as_last;
   ++retraces_;
   if (unchanged_now_) ++unchanged_;
@@ -85,13 +81,7 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
 }
 
 void HostBase::PrintStats() const {
-  rusage self{}, children{};
-  getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  auto seconds = [](const rusage& usage) {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  };
+  const OsUsage usage = OsResourceUsage();
   const double show_s = static_cast<double>(retraces_) / kRetracesPerSecond;
   const double per_show_s = show_s > 0 ? 1 / show_s : 0;
   std::fprintf(stderr,
@@ -105,11 +95,18 @@ void HostBase::PrintStats() const {
                static_cast<unsigned long long>(retraces_), show_s,
                static_cast<unsigned long long>(retraces_ - unchanged_ - left_out_),
                static_cast<unsigned long long>(unchanged_), static_cast<unsigned long long>(left_out_),
-               static_cast<unsigned long long>(AudioUnderruns()), seconds(self) * per_show_s, seconds(self));
+               static_cast<unsigned long long>(AudioUnderruns()), usage.cpu_s * per_show_s, usage.cpu_s);
   if (child_processes_)
     std::fprintf(stderr, "  child processes' CPU       %.4f s per second of show (%.2f s in all)\n",
-                 seconds(children) * per_show_s, seconds(children));
-  std::fprintf(stderr, "  peak memory                %.1f MB\n", static_cast<double>(self.ru_maxrss) / 1024);
+                 usage.children_cpu_s * per_show_s, usage.children_cpu_s);
+  std::fprintf(stderr, "  peak memory                %.1f MB\n", usage.peak_mb);
+  // Time the process stood still: stopped (SIGSTOP, Ctrl+Z, a suspended machine) or starved of processors.
+  if (const RealTimePacer* pacer = Pacer())
+    std::fprintf(stderr, "  stopped or starved         %.2f s (%llu presentations given up)\n",
+                 static_cast<double>(pacer->GivenUpNs()) / 1e9,
+                 static_cast<unsigned long long>(pacer->GivenUpPresentations()));
+  else
+    std::fprintf(stderr, "  stopped or starved         %.2f s\n", static_cast<double>(stopped_ns_) / 1e9);
 }
 
 void HostBase::AfterEnd(DisplayView view_left) {

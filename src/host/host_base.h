@@ -10,6 +10,7 @@
 
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/pacer.h"
 #include "display/frame_record.h"
 #include "os/os.h"
 #include "platform/host.h"
@@ -59,6 +60,8 @@ class HostBase : public Host {
   bool PictureUnchanged() const { return unchanged_now_; }
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
+  // A host that keeps real time: its pacer knows the time it gave up (for --stats).
+  virtual const RealTimePacer* Pacer() const { return nullptr; }
   // The sound device asked for samples that were not ready (a host with an audio device counts them).
   virtual uint64_t AudioUnderruns() const { return 0; }
   // The host's work is partly done by child processes (the recorder's encoders): --stats counts them apart.
@@ -73,6 +76,9 @@ class HostBase : public Host {
   bool dump_failed_ = false;
   bool unchanged_now_ = false;
   uint64_t retraces_ = 0, unchanged_ = 0, left_out_ = 0;
+  // Without a pacer: the real time between two retraces beyond RealTimePacer::kGiveUpNs, which the show itself
+  // never takes (the process was stopped, or got no processor).
+  int64_t last_retrace_ns_ = 0, stopped_ns_ = 0;
 };
 
 // Exit codes of outputs that could not be written completely: the frame log, a frame dump.

@@ -1,13 +1,12 @@
 #include "host/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "os/files.h"
+#include "os/os.h"
 #include "picture/png.h"
 
 namespace {
@@ -36,13 +35,12 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     unsigned char random[kRandomCharacters];
-    // getentropy rather than getrandom: the browser build's C library has only the former.
-    if (getentropy(random, sizeof random) != 0) return -1;
+    if (!OsRandomBytes(random, sizeof random)) return -1;
     std::string hidden = "." + name + kMarker;
     for (const unsigned char byte : random) hidden += kAlphabet[byte % (sizeof kAlphabet - 1)];
     hidden += suffix;
     *path = (target_path.parent_path() / hidden).string();
-    const int descriptor = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int descriptor = OsCreateNew(*path);
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
   return -1;  // errno is EEXIST
@@ -51,12 +49,12 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
 bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error) {
   std::string part;
   const int descriptor = CreatePartFile(path, "", &part);
-  std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  std::FILE* file = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
   if (!file) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     if (descriptor >= 0) {
-      close(descriptor);
-      std::remove(part.c_str());
+      OsClose(descriptor);
+      OsRemove(part);
     }
     return false;
   }
@@ -70,12 +68,12 @@ bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::strin
     ok = false;
     failure.error_number = errno;
   }
-  if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+  if (ok && !OsReplace(part, path)) {
     ok = false;
     failure.error_number = errno;
   }
   if (!ok) {
-    std::remove(part.c_str());
+    OsRemove(part);
     *error = "cannot write " + path + ": " +
              (failure.error_number != 0 ? std::strerror(failure.error_number)
               : failure.text.empty()    ? "out of memory"

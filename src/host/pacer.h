@@ -24,11 +24,14 @@ class RealTimePacer {
   void Hold(int64_t held_ns) { origin_ns_ += held_ns; }
   // The retrace at show time show_ns, at real time now_ns.
   Step At(uint64_t show_ns, int64_t now_ns);
-  // The real time given up so far because the show was too far behind.
+  // The real time given up so far because the show was too far behind, and the presentations (one a retrace)
+  // that this time would have held.
   int64_t GivenUpNs() const { return given_up_ns_; }
+  uint64_t GivenUpPresentations() const { return given_up_presentations_; }
 
  private:
   int64_t origin_ns_ = 0;
   int skipped_ = 0;  // pictures left out in a row
   int64_t given_up_ns_ = 0;
+  uint64_t given_up_presentations_ = 0;
 };

@@ -1,25 +1,21 @@
 #include "host/screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "host/output_file.h"
+#include "os/files.h"
+#include "os/os.h"
 
 namespace {
 constexpr int kMostScreenshotsADay = 100000;
 }
 
 bool SaveScreenshot(const std::string& folder, const FrameRecord& frame, std::string* name, std::string* error) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const OsLocalTime now = OsNow();
   char day[16];
-  std::strftime(day, sizeof day, "%Y%m%d", &local);
+  std::snprintf(day, sizeof day, "%04d%02d%02d", now.year, now.month, now.day);
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int number = 1; number < kMostScreenshotsADay; ++number) {
     char file_name[64];
@@ -28,15 +24,15 @@ bool SaveScreenshot(const std::string& folder, const FrameRecord& frame, std::st
     // O_EXCL claims the name: a file that exists already, or that another program creates at the same moment,
     // is never written over. The PNG is written beside it and replaces the claimed, still empty file in a
     // single rename, so the name never shows a half-written PNG.
-    const int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int claim = OsCreateNew(path);
     if (claim < 0) {
       if (errno == EEXIST) continue;
       *error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
-    close(claim);
+    OsClose(claim);
     if (!WriteFramePng(path, frame, error)) {
-      std::remove(path.c_str());
+      OsRemove(path);
       return false;
     }
     *name = path;

@@ -3,7 +3,9 @@
 // system's own headers for what is here.
 #pragma once
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The error number of a failed file request as Linux numbers it, which for the file errors is the DOS error
 // number too (2 for a missing file).
@@ -24,3 +26,28 @@ int StopExitCode(int exit_code);
 // Opens /dev/null onto standard input, output or error when the program was started with it closed, so that no
 // file the program opens later takes its number (and the start screen's text with it).
 void OpenStandardDescriptors();
+
+// The program's own file as the system names it, or "" when it cannot tell.
+std::string OsProgramPath();
+// count random bytes from the system. False with errno set.
+bool OsRandomBytes(void* bytes, size_t count);
+
+// The local time of day and date, to the hundredth of a second.
+struct OsLocalTime {
+  int year, month, day;  // month and day from 1
+  int hour, minute, second, hundredths;
+};
+OsLocalTime OsNow();
+
+// The program's use of the machine so far, for --stats: processor time of its own and of its ended children,
+// in seconds, and the most memory it held at once, in MB.
+struct OsUsage {
+  double cpu_s, children_cpu_s, peak_mb;
+};
+OsUsage OsResourceUsage();
+// The processors this process may run on (1 when the system cannot tell).
+int OsProcessorCount();
+// Whether the descriptor (2: standard error) is a terminal.
+bool OsIsTerminal(int descriptor);
+// The size of a memory page.
+size_t OsPageBytes();

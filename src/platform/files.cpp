@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <vector>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "os/files.h"
 #include "os/os.h"
 
 namespace {
@@ -15,19 +13,13 @@ namespace {
 std::string data_folder;  // --data
 bool told_folders = false;  // a file was missing from every folder, and standard error was told so
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
 // The folders of the default search after the current one, both relative to the program's own folder: the
 // build puts the program in <build>/src and the data files in <build>/data, an install puts them in
 // <prefix>/bin and <prefix>/share/skyward. So an install works wherever its tree is moved.
 std::vector<std::string> FoldersBesideProgram() {
-  char exe[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) return {};
-  const std::filesystem::path program(std::string(exe, static_cast<size_t>(length)));
+  const std::string exe = OsProgramPath();
+  if (exe.empty()) return {};
+  const std::filesystem::path program(exe);
   const std::filesystem::path folder = program.parent_path();
   return {(folder / "../data").lexically_normal().string(),
           (folder / SKYWARD_INSTALL_DATA_DIR).lexically_normal().string()};
@@ -52,43 +44,26 @@ void SetDataFolder(const std::string& folder) {
 
 std::string DataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
-  if (Exists(name)) return name;
+  if (OsFileExists(name)) return name;
   const std::vector<std::string> folders = FoldersBesideProgram();
   for (const std::string& folder : folders) {
     const std::string path = folder + "/" + name;
-    if (Exists(path)) return path;
+    if (OsFileExists(path)) return path;
   }
   TellFoldersSearched(name, folders);
   return name;  // not found anywhere: the open fails in the current folder
 }
 
-// A data file is opened without waiting (a FIFO in its place would block the open until a writer came) and then
-// must be a regular file, or a folder, whose read fails as it did on DOS. Anything else (a FIFO, a socket, a
-// device) fails as a file that cannot be positioned: ESPIPE.
+// A data file is opened without waiting and must be a regular file, or a folder, whose read fails as it did on
+// DOS. Anything else (a FIFO, a socket, a device) fails as a file that cannot be positioned: ESPIPE.
 int FileOpen(const std::string& name, int* error_number) {
-  const std::string path = DataFilePath(name);
-  int handle;
-  do {
-    handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (handle < 0 && errno == EINTR);  // a stop signal ends the program at the next retrace
-  if (handle < 0) {
-    *error_number = OsErrorNumber(errno);
-    return -1;
-  }
-  struct stat info {};
-  const int problem = ::fstat(handle, &info) != 0                       ? OsErrorNumber(errno)
-                      : S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? 0
-                                                                        : OsErrorNumber(ESPIPE);
-  if (problem != 0) {
-    *error_number = problem;
-    ::close(handle);
-    return -1;
-  }
+  const int handle = OsOpenData(DataFilePath(name));
+  if (handle < 0) *error_number = OsErrorNumber(errno);
   return handle;
 }
 
 bool FileSeek(int handle, uint32_t position, int* error_number) {
-  if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) {
+  if (!OsSeek(handle, position)) {
     *error_number = OsErrorNumber(errno);
     return false;
   }
@@ -98,9 +73,8 @@ bool FileSeek(int handle, uint32_t position, int* error_number) {
 int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_number) {
   uint32_t done = 0;
   while (done < bytes) {
-    const ssize_t got = ::read(handle, static_cast<char*>(destination) + done, bytes - done);
+    const long long got = OsRead(handle, static_cast<char*>(destination) + done, bytes - done);
     if (got < 0) {
-      if (errno == EINTR) continue;
       *error_number = OsErrorNumber(errno);
       return -1;
     }
@@ -111,7 +85,7 @@ int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_numbe
 }
 
 bool FileClose(int handle, int* error_number) {
-  if (::close(handle) != 0) {
+  if (!OsClose(handle)) {
     *error_number = OsErrorNumber(errno);
     return false;
   }

@@ -1,7 +1,6 @@
 #include "time_of_day.h"
 
-#include <ctime>
-#include <sys/time.h>
+#include "os/os.h"
 
 namespace {
 std::optional<TimeOfDay> fixed_time;
@@ -11,10 +10,7 @@ void SetFixedTimeOfDay(std::optional<TimeOfDay> time) { fixed_time = time; }
 
 TimeOfDay GetTimeOfDay() {
   if (fixed_time) return *fixed_time;
-  timeval now{};
-  ::gettimeofday(&now, nullptr);
-  std::tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-          static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_usec / 10000)};
+  const OsLocalTime now = OsNow();
+  return {static_cast<uint8_t>(now.hour), static_cast<uint8_t>(now.minute), static_cast<uint8_t>(now.second),
+          static_cast<uint8_t>(now.hundredths)};
 }

@@ -1,109 +1,43 @@
 #include "record/ffmpeg_process.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/uio.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "host/host_base.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr int kPipeBytes = 1 << 20;  // room for one whole frame, so the child can read while we compose
 // How long a wait for the child goes on before it looks at the stop request again. A signal also cuts the wait
 // short; the step only covers one that comes just before the wait begins.
 constexpr int kStopCheckMs = 10;
-
-std::string DescribeStatus(const std::string& program, int status) {
-  if (WIFEXITED(status)) return program + " ended with exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return program + " was ended by signal " + std::to_string(WTERMSIG(status));
-  return program + " ended";
-}
 
 }  // namespace
 
 FfmpegProcess::~FfmpegProcess() { Kill(); }
 
 bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error) {
-  return Spawn("ffmpeg", arguments, fed_input ? Pipe::kInput : Pipe::kNone, error);
+  return Spawn("ffmpeg", arguments, fed_input ? OsChildPipe::kInput : OsChildPipe::kNone, error);
 }
 
-bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& arguments, Pipe pipe,
+bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,
                           std::string* error) {
-  int pipe_ends[2] = {-1, -1};
-  if (pipe != Pipe::kNone) {
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
-      *error = std::string("cannot make a pipe for ") + program + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  // Our end never blocks: Write and Probe wait in poll, where a stop request is seen.
-  const int own_end = pipe == Pipe::kInput ? pipe_ends[1] : pipe_ends[0];
-  const int child_end = pipe == Pipe::kInput ? pipe_ends[0] : pipe_ends[1];
-  if (pipe != Pipe::kNone) fcntl(own_end, F_SETFL, O_NONBLOCK);
-  if (pipe == Pipe::kInput) {
-    fcntl(own_end, F_SETPIPE_SZ, kPipeBytes);  // a larger pipe only saves switches
-    const int capacity = fcntl(own_end, F_GETPIPE_SZ);
-    input_pipe_bytes_ = capacity > 0 ? static_cast<size_t>(capacity) : static_cast<size_t>(kPipeBytes);
-  }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (pipe == Pipe::kInput)
-    posix_spawn_file_actions_adddup2(&actions, child_end, STDIN_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (pipe == Pipe::kOutput)
-    posix_spawn_file_actions_adddup2(&actions, child_end, STDOUT_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-
-  // This program catches the stop signals; the child gets the default actions back (exec resets caught
-  // signals; these are named in case one is ignored) and an empty signal mask, in a process group of its own.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const int result = posix_spawnp(&pid_, program, &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (pipe != Pipe::kNone) close(child_end);
+  OsChild child;
+  const int result = OsStartChild(program, arguments, pipe, &child);
   if (result != 0) {
-    pid_ = -1;
-    if (pipe != Pipe::kNone) close(own_end);
     *error = std::string("cannot start ") + program + ": " + std::strerror(result) +
              (result == ENOENT ? " (the recorder needs ffmpeg and ffprobe on PATH; Debian package ffmpeg)" : "");
     return false;
   }
   program_ = program;
-  input_ = pipe == Pipe::kInput ? own_end : -1;
-  output_ = pipe == Pipe::kOutput ? own_end : -1;
+  process_ = child.process;
+  input_ = pipe == OsChildPipe::kInput ? child.pipe : kOsNone;
+  output_ = pipe == OsChildPipe::kOutput ? child.pipe : kOsNone;
+  input_pipe_bytes_ = child.pipe_bytes;
   return true;
 }
 
 bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string* output, std::string* error) {
-  if (!Spawn("ffprobe", arguments, Pipe::kOutput, error)) return false;
+  if (!Spawn("ffprobe", arguments, OsChildPipe::kOutput, error)) return false;
   char bytes[4096];
   for (;;) {
     if (StopSignal) {
@@ -111,22 +45,21 @@ bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string
       *error = "interrupted while ffprobe was reading the recording";
       return false;
     }
-    const ssize_t got = read(output_, bytes, sizeof bytes);
+    const long long got = OsPipeRead(output_, bytes, sizeof bytes);
     if (got > 0) {
       output->append(bytes, static_cast<size_t>(got));
     } else if (got == 0) {
       break;
     } else if (errno == EAGAIN || errno == EINTR) {
-      pollfd ready{output_, POLLIN, 0};
-      poll(&ready, 1, kStopCheckMs);
+      OsPipeWait(output_, false, kStopCheckMs);
     } else {
       *error = std::string("cannot read from ffprobe: ") + std::strerror(errno);
       Kill();
       return false;
     }
   }
-  close(output_);
-  output_ = -1;
+  OsClosePipe(output_);
+  output_ = kOsNone;
   return Wait(error);
 }
 
@@ -145,16 +78,11 @@ bool FfmpegProcess::Send(const void* bytes, size_t count, bool lend, std::string
       *error = "interrupted while writing to ffmpeg";
       return false;
     }
-    iovec pages{const_cast<char*>(next), count};
-    const ssize_t written = lend ? vmsplice(input_, &pages, 1, SPLICE_F_NONBLOCK) : write(input_, next, count);
+    const long long written = OsPipeWrite(input_, next, count, &lend);
+    if (!lend) can_lend_ = false;
     if (written < 0) {
-      if (lend && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {  // a system that cannot lend
-        can_lend_ = lend = false;
-        continue;
-      }
       if (errno == EAGAIN || errno == EINTR) {  // the pipe is full: wait until the child reads
-        pollfd room{input_, POLLOUT, 0};
-        poll(&room, 1, kStopCheckMs);
+        OsPipeWait(input_, true, kStopCheckMs);
         continue;
       }
       const int write_error = errno;
@@ -170,42 +98,40 @@ bool FfmpegProcess::Send(const void* bytes, size_t count, bool lend, std::string
 }
 
 void FfmpegProcess::CloseInput() {
-  if (input_ >= 0) close(input_);
-  input_ = -1;
+  if (input_ != kOsNone) OsClosePipe(input_);
+  input_ = kOsNone;
 }
 
 bool FfmpegProcess::Wait(std::string* error) {
   CloseInput();
-  if (pid_ < 0) return true;
-  int status = 0;
+  if (process_ == kOsNone) return true;
+  std::string failure;
   for (;;) {
     if (StopSignal) {
       Kill();
       *error = std::string("interrupted while ") + program_ + " was finishing";
       return false;
     }
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) break;
-    if (ended < 0 && errno != EINTR) {
+    const int ended = OsChildEnded(process_, &failure);
+    if (ended > 0) break;
+    if (ended < 0) {
       *error = std::string("cannot wait for ") + program_ + ": " + std::strerror(errno);
-      pid_ = -1;
+      process_ = kOsNone;
       return false;
     }
-    poll(nullptr, 0, kStopCheckMs);
+    OsSleepMs(kStopCheckMs);
   }
-  pid_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  *error = DescribeStatus(program_, status);
+  process_ = kOsNone;
+  if (failure.empty()) return true;
+  *error = program_ + (" " + failure);
   return false;
 }
 
 void FfmpegProcess::Kill() {
   CloseInput();
-  if (output_ >= 0) close(output_);
-  output_ = -1;
-  if (pid_ < 0) return;
-  kill(-pid_, SIGKILL);  // the child's whole process group
-  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
+  if (output_ != kOsNone) OsClosePipe(output_);
+  output_ = kOsNone;
+  if (process_ == kOsNone) return;
+  OsKillChild(process_);
+  process_ = kOsNone;
 }

@@ -1,13 +1,13 @@
-// An ffmpeg (or ffprobe) child process for the recorder, started from an argument list with posix_spawnp (never
-// through a shell). It runs in its own process group, so a Ctrl+C at the terminal reaches only this program,
+// An ffmpeg (or ffprobe) child process for the recorder, started from an argument list (never through a
+// shell; os/child.h). It runs in its own process group, so a Ctrl+C at the terminal reaches only this program,
 // which then ends the child itself. No call waits for the child longer than a stop signal allows: a stalled
 // child is killed with its group when one comes.
 #pragma once
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "os/child.h"
 
 class FfmpegProcess {
  public:
@@ -39,14 +39,13 @@ class FfmpegProcess {
   void Kill();
 
  private:
-  enum class Pipe { kNone, kInput, kOutput };
-  bool Spawn(const char* program, const std::vector<std::string>& arguments, Pipe pipe, std::string* error);
+  bool Spawn(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe, std::string* error);
   void CloseInput();
   bool Send(const void* bytes, size_t count, bool lend, std::string* error);
   const char* program_ = "ffmpeg";
-  pid_t pid_ = -1;
-  int input_ = -1;   // Pipe::kInput: the child's standard input
-  int output_ = -1;  // Pipe::kOutput: the child's standard output
+  OsProcess process_ = kOsNone;
+  OsPipe input_ = kOsNone;   // OsChildPipe::kInput: the child's standard input
+  OsPipe output_ = kOsNone;  // OsChildPipe::kOutput: the child's standard output
   size_t input_pipe_bytes_ = 0;
   bool can_lend_ = true;
 };

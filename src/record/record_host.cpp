@@ -9,9 +9,6 @@
 // ends with 0 after "Error writing trailer" on a full disk unless told -xerror).
 #include "record/record_host.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -25,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "os/files.h"
+#include "os/os.h"
 #include "record/ffmpeg_process.h"
 #include "record/yuv420.h"
 #include "picture/frame.h"
@@ -144,7 +143,7 @@ class RecordHost final : public HostBase {
         picture_(static_cast<size_t>(width_) * height_),
         frame_bytes_(format.yuv420 ? picture_.size() * 3 / 2 : picture_.size() * sizeof(uint32_t)),
         samples_(2 * kMixChunkFrames),
-        progress_(isatty(STDERR_FILENO) == 1) {
+        progress_(OsIsTerminal(2)) {
     child_processes_ = true;
     painter_.ConfigureFilling(width_, height_);
     if (format.yuv420) yuv_.resize(picture_.size() * 3 / 2);
@@ -160,10 +159,10 @@ class RecordHost final : public HostBase {
       return false;
     }
     const int audio = CreatePartFile(target_, ".s16", &audio_path_);
-    audio_ = audio >= 0 ? fdopen(audio, "wb") : nullptr;
+    audio_ = audio >= 0 ? OsWriteStream(audio) : nullptr;
     if (!audio_) {
       *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
-      if (audio >= 0) close(audio);
+      if (audio >= 0) OsClose(audio);
       *exit_code = kExitCannotCreate;
       return false;
     }
@@ -251,7 +250,7 @@ class RecordHost final : public HostBase {
       *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
       return false;
     }
-    close(descriptor);
+    OsClose(descriptor);
     return true;
   }
 
@@ -283,7 +282,7 @@ class RecordHost final : public HostBase {
   // recording failed) when the copies find no memory.
   const uint8_t* LentFrame(bool changed) {
     if (!lent_) {
-      const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      const size_t page = OsPageBytes();
       lent_stride_ = (frame_bytes_ + page - 1) / page * page;
       const size_t copies = 1 + (video_.InputPipeBytes() + lent_stride_ - 1) / lent_stride_;
       lent_.reset(static_cast<uint8_t*>(std::aligned_alloc(page, copies * lent_stride_)));
@@ -367,26 +366,26 @@ class RecordHost final : public HostBase {
     FfmpegProcess mux;
     if (!mux.Start(arguments, false, problem) || !mux.Wait(problem)) return false;
     if (StopSignal || !CheckFinished(problem)) return false;
-    if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
+    if (!OsReplace(partial_, target_)) {
       *problem = "cannot rename " + partial_ + " to " + target_ + ": " + std::strerror(errno);
       return false;
     }
-    std::remove(video_path_.c_str());
-    std::remove(audio_path_.c_str());
+    OsRemove(video_path_);
+    OsRemove(audio_path_);
     return true;
   }
 
   // Reads the finished file back before it may replace the target: at least as large as the video it holds a
   // copy of, every frame there, and a sound track.
   bool CheckFinished(std::string* problem) {
-    struct stat finished {}, video {};
-    if (::stat(partial_.c_str(), &finished) != 0 || ::stat(video_path_.c_str(), &video) != 0) {
+    uint64_t finished = 0, video = 0;
+    if (!OsFileSize(partial_, &finished) || !OsFileSize(video_path_, &video)) {
       *problem = "cannot check " + partial_ + ": " + std::strerror(errno);
       return false;
     }
-    if (finished.st_size < video.st_size) {
+    if (finished < video) {
       *problem = "the finished file " + partial_ + " is shorter than its video (" +
-                 std::to_string(finished.st_size) + " of at least " + std::to_string(video.st_size) + " bytes)";
+                 std::to_string(finished) + " of at least " + std::to_string(video) + " bytes)";
       return false;
     }
     std::string counts;
@@ -415,7 +414,7 @@ class RecordHost final : public HostBase {
     if (audio_) std::fclose(audio_);
     audio_ = nullptr;
     for (const std::string& path : {partial_, video_path_, audio_path_})
-      if (!path.empty()) std::remove(path.c_str());
+      if (!path.empty()) OsRemove(path);
   }
 
   const bool default_keys_;  // no --keys: the start screen is answered "y" and "6"

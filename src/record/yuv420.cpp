@@ -1,12 +1,11 @@
 #include "record/yuv420.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
+#include "os/os.h"
+
 YuvConverter::YuvConverter() {
-  cpu_set_t cpus;
-  const int usable = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  const int usable = OsProcessorCount();
   tables_.resize(static_cast<size_t>(std::clamp(usable, 1, kMaxBands)));
   for (int band = 1; band < static_cast<int>(tables_.size()); ++band)
     workers_.emplace_back([this, band] { Work(band); });

@@ -15,7 +15,6 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -87,6 +86,7 @@ class WindowHost final : public HostBase {
   }
 
   uint64_t AudioUnderruns() const override { return sound_.Underruns(); }
+  const RealTimePacer* Pacer() const override { return &pacer_; }
 
   void StopSound() override {
     const int64_t start = OsMonotonicNs();
@@ -342,6 +342,6 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* er
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
   // The text screen is also printed to the terminal, which looks as if it took the answers: say where they go.
-  if (isatty(STDERR_FILENO) == 1) std::fputs("skyward: the window takes the keys, not this terminal\n", stderr);
+  if (OsIsTerminal(2)) std::fputs("skyward: the window takes the keys, not this terminal\n", stderr);
   return std::make_unique<WindowHost>(options, options.key_script, window);
 }

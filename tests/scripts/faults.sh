@@ -106,7 +106,7 @@ signal_case() {  # what, signal (INT, TERM, HUP...), delay in seconds, skyward a
   shift 3
   rm -rf dumps log
   mkdir dumps
-  "$skyward" "$@" --data "$data" --frame-log log >out 2>err &
+  env --default-signal=INT "$skyward" "$@" --data "$data" --frame-log log >out 2>err &
   pid=$!
   wait_for_handler "$what" "$pid" "$signal" 20
   sleep "$delay"
@@ -142,6 +142,51 @@ kill -TERM "$pid" 2>/dev/null || true
 code=0
 wait "$pid" || code=$?
 expect_exit "SIGHUP under nohup, then SIGTERM" 143
+# What is ignored at the start stays ignored, SIGINT and SIGTERM too (a shell starts its background jobs with
+# SIGINT ignored; trap '' ignores a signal for the programs a shell starts).
+for signal in INT TERM; do
+  bash -c "trap '' $signal; exec \"\$0\" \"\$@\"" "$skyward" --headless --keys "@6000000 n" --data "$data" \
+    >out 2>err &
+  pid=$!
+  wait_for_handler "SIG$signal ignored at the start" "$pid" HUP 20
+  kill -"$signal" "$pid"
+  sleep 0.3
+  kill -0 "$pid" 2>/dev/null || fail "SIG$signal ignored at the start: the program ended"
+  kill -HUP "$pid" 2>/dev/null || true
+  wait_or_kill "SIG$signal ignored at the start, then SIGHUP" "$pid" 20
+  expect_exit "SIG$signal ignored at the start, then SIGHUP" 129
+done
+
+# --stats counts the time the process stood still: stopped for 1 s (SIGSTOP, as by Ctrl+Z), headless (a gap
+# between retraces) and in the window (the real time its pacer gave up, and the presentations in it). The bounds
+# are generous: a busy machine only adds to the gap.
+stopped_case() {  # what, skyward arguments...
+  local what=$1 pid seconds
+  shift
+  env --default-signal=INT "$skyward" "$@" --data "$data" --stats >out 2>err &
+  pid=$!
+  wait_for_handler "$what" "$pid" TERM 20
+  sleep 0.5
+  kill -STOP "$pid"
+  sleep 1
+  kill -CONT "$pid"
+  sleep 0.5
+  kill -TERM "$pid"
+  wait_or_kill "$what" "$pid" 20
+  expect_exit "$what" 143
+  seconds=$(awk '/stopped or starved/ {print $4}' err)
+  [[ -n $seconds ]] && awk -v s="$seconds" 'BEGIN {exit !(s >= 0.9 && s < 30)}' ||
+    fail "$what: the 1 s stop shows as \"$seconds\" s in --stats: $(grep -A20 stats err | tr '\n' '|')"
+  echo "$what: $(grep 'stopped or starved' err | sed 's/^ *//')"
+}
+stopped_case "stopped 1 s, headless" --headless --keys "@6000000 n"
+if [[ $window != OFF ]]; then
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stopped_case "stopped 1 s, window" --keys "y 6"
+  presentations=$(sed -nE 's/.*\(([0-9]+) presentations given up\).*/\1/p' err)
+  [[ -n $presentations ]] && ((presentations >= 60)) ||
+    fail "stopped 1 s, window: presentations given up: \"$presentations\" (at least 60)"
+fi
+
 # A frame log that is a FIFO nobody reads: the open waits, and a stop signal ends that wait too.
 rm -f log
 mkfifo log

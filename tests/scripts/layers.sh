@@ -54,6 +54,18 @@ while read -r file; do
   failed "$file includes SDL; only the window host's files (window/) may"
 done < <(cd "$src" && grep -rlE '^#include [<"]SDL' --include='*.h' --include='*.cpp' . | sed 's|^\./||')
 
+# The operating system's own headers (POSIX's, Linux's, Windows') belong to the OS folder alone; the C and C++
+# libraries' standard headers are everyone's. getopt.h is the option parser of every C library we build with
+# (glibc, the browser's, mingw-w64), used by the options alone.
+system_headers='(unistd|fcntl|spawn|poll|sched|signal|time|pthread|dirent|termios|dlfcn|pwd|grp|libgen|glob|io|direct'
+system_headers+='|process|share|conio|windows|winbase|wincon|winuser|shellapi|shlobj|synchapi|processthreadsapi)\.h'
+system_headers+='|(sys|arpa|netinet|net|linux|asm)/'
+while read -r line; do
+  [[ -z "$line" || $line == os/* ]] && continue
+  failed "$line: a system header outside os/ (the OS seam: os/*.h)"
+done < <(cd "$src" && grep -rnE "^#\s*include\s*<($system_headers)" --include='*.h' --include='*.cpp' . |
+  sed 's|^\./||' || true)
+
 # The show's folders are the same code for every host: no host's name in a condition of the preprocessor.
 for folder in $show; do
   [[ $folder == os ]] && continue

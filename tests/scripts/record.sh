@@ -171,7 +171,7 @@ check_stats headless headless.err headless.log
 echo "an older recording" >old.mp4
 interrupt_case() {  # signal, stall or not
   local what="SIG$1${2:+ ($2)}" stall=${2:-} pid child
-  "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
+  env --default-signal=INT "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
   pid=$!
   for _ in $(seq 300); do
     [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4' -size +100k)" ]] && break

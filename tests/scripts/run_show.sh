@@ -3,8 +3,9 @@
 # nothing). Without a display: its output is only its step lines, then the program's no-display message, and it
 # ends with the program's exit code 64. Under Xvfb, called from another folder on a terminal: the program runs
 # in that folder with the arguments given (a relative frame log lands there), says on the terminal that the
-# window takes the keys, and Ctrl+F5 writes its screenshot there. Arguments: the skyward binary (unused) and the
-# build's data folder (the build tree is the folder above it).
+# window takes the keys, and Ctrl+F5 writes its screenshot there (the program starts with SIGINT at its default,
+# as in a terminal's foreground; a script's background job would start with it ignored). Arguments: the skyward
+# binary (unused) and the build's data folder (the build tree is the folder above it).
 set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
 build=$(cd "$2/.." && pwd)
@@ -43,7 +44,7 @@ cat >"$work/in_x.sh" <<'SHELL'
 set -u
 work=$1 run_show=$2
 cd "$work/caller"
-script -qefc "echo \$\$ >'$work/pid'; exec '$run_show' --frame-log frames.log" "$work/typescript" >/dev/null &
+script -qefc "echo \$\$ >'$work/pid'; exec env --default-signal=INT '$run_show' --frame-log frames.log" "$work/typescript" >/dev/null &
 terminal=$!
 for _ in $(seq 200); do xwininfo -name Skyward >/dev/null 2>&1 && break; sleep 0.05; done
 python3 - <<'PYTHON'

@@ -158,7 +158,7 @@ if [[ $xtest == 1 ]]; then
 set -u
 work=$1; shift
 cd "$work/typed"
-"$@" > "$work/typed.out" 2> "$work/typed.err" &
+env --default-signal=INT "$@" > "$work/typed.out" 2> "$work/typed.err" &
 pid=$!
 for _ in $(seq 1200); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
 python3 "$work/type.py" a y 6 Control_L+F5 Pause
@@ -197,7 +197,7 @@ grep -q -- "--headless" "$work/nodisplay.err" || fail "without a display the mes
 
 # Ctrl+C in a window run (SDL's dummy video driver, asked for explicitly, so no X server is needed) ends it with
 # 128 + SIGINT (scripts/bench_promptness.sh measures how soon; 20 s here means it hangs).
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --data "$data" --keys "y 6" > /dev/null 2> "$work/sigint.err" &
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy env --default-signal=INT "$bin" --data "$data" --keys "y 6" > /dev/null 2> "$work/sigint.err" &
 pid=$!
 wait_for_handler "SIGINT in the window" "$pid" INT 20
 sleep 2

@@ -28,18 +28,16 @@ void InstallStopSignals() {
   action.sa_sigaction = OnStopSignal;
   action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking call returns with EINTR and sees the stop
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // Every other signal whose default action ends the process, but SIGKILL and SIGSTOP (which cannot be caught)
-  // and the faults that the program's own errors raise (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT,
-  // SIGSYS), which keep their core dump. One that was ignored at the start stays ignored (nohup ignores SIGHUP,
-  // a shell's background job SIGQUIT).
+  // SIGINT, SIGTERM and every other signal whose default action ends the process, but SIGKILL and SIGSTOP
+  // (which cannot be caught) and the faults that the program's own errors raise (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+  // SIGTRAP, SIGABRT, SIGSYS), which keep their core dump. One that was ignored at the start stays ignored
+  // (nohup ignores SIGHUP, a shell starts its background jobs with SIGINT and SIGQUIT ignored).
   auto catch_unless_ignored = [&action](int signal_number) {
     struct sigaction before {};
     sigaction(signal_number, nullptr, &before);
     if (before.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
   };
-  for (const int signal_number : {SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSTKFLT, SIGXCPU, SIGXFSZ,
                                   SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
     catch_unless_ignored(signal_number);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)

@@ -1,0 +1,31 @@
+// Files, the way the show and its hosts use them: data files read in place, output files created new and put in
+// place in one rename. Descriptors are the C library's numbers, every file in binary mode. Paths are UTF-8.
+// Failures return false or -1 with errno set.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Opens a file for reading without waiting (a FIFO in its place would block the open until a writer came).
+// It must be a regular file or a folder (whose read then fails as on DOS); anything else fails with ESPIPE.
+int OsOpenData(const std::string& path);
+bool OsSeek(int descriptor, uint64_t position);
+// Reads up to count bytes: how many came (0 at the end), or -1.
+long long OsRead(int descriptor, void* bytes, size_t count);
+bool OsClose(int descriptor);
+
+bool OsFileExists(const std::string& path);
+bool OsFileSize(const std::string& path, uint64_t* bytes);
+// 0 when path is a folder the program can read (and search) or, with writable, also write; else the error
+// number that says why not (ENOTDIR for a file that is no folder).
+int OsFolderProblem(const std::string& path, bool writable);
+
+// Creates a new file for writing, exclusively: never an existing file, never through a link; not inherited by
+// child processes. The descriptor, or -1.
+int OsCreateNew(const std::string& path);
+// Puts from in the place of to in one step, replacing a file that is there.
+bool OsReplace(const std::string& from, const std::string& to);
+bool OsRemove(const std::string& path);
+// A stream that writes to the descriptor (and closes it with fclose), or nullptr.
+std::FILE* OsWriteStream(int descriptor);
