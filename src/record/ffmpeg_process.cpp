@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host_base.h"
@@ -32,12 +34,34 @@ std::string DescribeStatus(const std::string& program, int status) {
 
 FfmpegProcess::~FfmpegProcess() { Kill(); }
 
-bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error) {
-  return Spawn("ffmpeg", arguments, fed_input ? Pipe::kInput : Pipe::kNone, error);
+std::string DescriptorName(int descriptor) { return "file:/proc/self/fd/" + std::to_string(descriptor); }
+
+bool FfmpegProcess::Found(const char* program, std::string* error) {
+  // The folders posix_spawnp searches: PATH, an empty entry the current folder, and without PATH the system's.
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "/bin:/usr/bin";
+  for (size_t begin = 0; begin <= folders.size();) {
+    size_t end = folders.find(':', begin);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(begin, end - begin);
+    const std::string file = (folder.empty() ? "." : folder) + "/" + program;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(file.c_str(), X_OK) == 0)
+      return true;
+    begin = end + 1;
+  }
+  *error = std::string("cannot start ") + program + ": not found on PATH (the recorder needs ffmpeg and " +
+           "ffprobe on PATH; Debian package ffmpeg)";
+  return false;
+}
+
+bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error,
+                          const std::vector<int>& descriptors) {
+  return Spawn("ffmpeg", arguments, fed_input ? Pipe::kInput : Pipe::kNone, descriptors, error);
 }
 
 bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& arguments, Pipe pipe,
-                          std::string* error) {
+                          const std::vector<int>& descriptors, std::string* error) {
   int pipe_ends[2] = {-1, -1};
   if (pipe != Pipe::kNone) {
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
@@ -65,6 +89,8 @@ bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& a
     posix_spawn_file_actions_adddup2(&actions, child_end, STDOUT_FILENO);
   else
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Onto its own number: the child keeps it open (close-on-exec is cleared) and reopens it by DescriptorName.
+  for (const int descriptor : descriptors) posix_spawn_file_actions_adddup2(&actions, descriptor, descriptor);
 
   // This program catches the stop signals; the child gets the default actions back (exec resets caught
   // signals; these are named in case one is ignored) and an empty signal mask, in a process group of its own.
@@ -102,8 +128,10 @@ bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& a
   return true;
 }
 
-bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string* output, std::string* error) {
-  if (!Spawn("ffprobe", arguments, Pipe::kOutput, error)) return false;
+bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, const std::vector<int>& descriptors,
+                          int limit_s, std::string* output, std::string* error) {
+  if (!Spawn("ffprobe", arguments, Pipe::kOutput, descriptors, error)) return false;
+  deadline_ns_ = OsMonotonicNs() + int64_t{limit_s} * 1'000'000'000;
   char bytes[4096];
   for (;;) {
     if (StopSignal) {
@@ -111,9 +139,19 @@ bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string
       *error = "interrupted while ffprobe was reading the recording";
       return false;
     }
+    if (OsMonotonicNs() > deadline_ns_) {
+      Kill();
+      *error = "ffprobe gave no answer within " + std::to_string(limit_s) + " s";
+      return false;
+    }
     const ssize_t got = read(output_, bytes, sizeof bytes);
     if (got > 0) {
       output->append(bytes, static_cast<size_t>(got));
+      if (output->size() > kProbeOutputBytes) {
+        Kill();
+        *error = "ffprobe wrote more than " + std::to_string(kProbeOutputBytes) + " bytes";
+        return false;
+      }
     } else if (got == 0) {
       break;
     } else if (errno == EAGAIN || errno == EINTR) {
@@ -182,6 +220,11 @@ bool FfmpegProcess::Wait(std::string* error) {
     if (StopSignal) {
       Kill();
       *error = std::string("interrupted while ") + program_ + " was finishing";
+      return false;
+    }
+    if (deadline_ns_ != 0 && OsMonotonicNs() > deadline_ns_) {
+      Kill();
+      *error = std::string(program_) + " had not ended in time";
       return false;
     }
     const pid_t ended = waitpid(pid_, &status, WNOHANG);
