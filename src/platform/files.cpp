@@ -47,15 +47,20 @@ void TellFoldersSearched(const std::string& name, const std::vector<std::string>
 
 void SetDataFolder(const std::string& folder) { data_folder = folder; }
 
-std::string DataFilePath(const std::string& name) {
+std::string FoundDataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
   if (Exists(name)) return name;
-  const std::vector<std::string> folders = FoldersBesideProgram();
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : FoldersBesideProgram()) {
     const std::string path = folder + "/" + name;
     if (Exists(path)) return path;
   }
-  TellFoldersSearched(name, folders);
+  return {};
+}
+
+std::string DataFilePath(const std::string& name) {
+  const std::string path = FoundDataFilePath(name);
+  if (!path.empty()) return path;
+  TellFoldersSearched(name, FoldersBesideProgram());
   return name;  // not found anywhere: the open fails in the current folder
 }
 

@@ -35,7 +35,8 @@ void YuvConverter::Convert(const uint32_t* argb, int width, const std::vector<Pi
     bottom = std::max(bottom, area.y + area.height);
   }
   job_ = {argb, width, &areas, top & ~1, (bottom + 1) & ~1, luma, blue, red};
-  const int bands = static_cast<int>(std::clamp<int64_t>(1 + pixels / kBandPixels, 1, static_cast<int64_t>(tables_.size())));
+  const int bands =
+      static_cast<int>(std::clamp<int64_t>(1 + pixels / kBandPixels, 1, static_cast<int64_t>(tables_.size())));
   if (bands == 1) {  // a few pixels, the dots of a dot curve at a small size: no thread is woken
     ConvertBand(0, 1);
     return;
