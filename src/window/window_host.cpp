@@ -22,6 +22,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +49,14 @@ constexpr int64_t kGiveUpNs = 250'000'000;
 constexpr const char* kTitle = "Skyward";
 constexpr const char* kNoDisplay =
     "no display could be opened (is DISPLAY set?); use --headless to run without a window";
+constexpr int kExitDisplayLost = 76;  // sysexits' EX_PROTOCOL: the display server broke the connection
+
+class WindowHost;
+// The window host while it shows: Xlib ends the process (exit(1), after a line of its own) from inside whichever
+// SDL call finds the connection to the X server broken, and the show cannot go on without its display. The
+// handler at that exit ends the program the host's way instead.
+WindowHost* ShowingHost = nullptr;
+void EndIfDisplayLost();
 
 class WindowHost final : public HostBase {
  public:
@@ -62,6 +71,7 @@ class WindowHost final : public HostBase {
   }
 
   ~WindowHost() override {
+    ShowingHost = nullptr;
     sound_.Stop();
     if (canvas_ != window_surface_) SDL_FreeSurface(canvas_);
     SDL_DestroyWindow(window_);
@@ -73,6 +83,23 @@ class WindowHost final : public HostBase {
   void Start() override {
     HostBase::Start();
     origin_ns_ = OsMonotonicNs();
+    ShowingHost = this;
+  }
+
+  // The display went away: a message naming it, the outputs closed whole, --stats, and the code of a lost
+  // display, at once (the exit that Xlib began would run SDL's and the player's clean-up against a dead
+  // connection).
+  [[noreturn]] void EndForLostDisplay() {
+    ShowingHost = nullptr;
+    const char* display = SDL_getenv("DISPLAY");
+    std::fprintf(stderr, "skyward: the display %s was lost (the X server went away or closed the connection)\n",
+                 display ? display : "");
+    std::string error;
+    const int exit_code = Finish(StopExitCode(kExitDisplayLost), &error);
+    if (!error.empty()) std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    if (options().stats) PrintStats();
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
   }
 
   // The user can always type.
@@ -91,6 +118,7 @@ class WindowHost final : public HostBase {
     const int64_t start = OsMonotonicNs();
     const bool started = sound_.Start(mix_rate_hz, mixer);
     origin_ns_ += OsMonotonicNs() - start;
+    if (!started) std::fprintf(stderr, "skyward: no music: no audio device could be opened (%s)\n", SDL_GetError());
     return started;
   }
 
@@ -314,6 +342,10 @@ class WindowHost final : public HostBase {
   int layout_width_ = 0, layout_height_ = 0;
 };
 
+void EndIfDisplayLost() {
+  if (ShowingHost) ShowingHost->EndForLostDisplay();
+}
+
 }  // namespace
 
 std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<ScriptedKey> keys,
@@ -355,5 +387,7 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::vector<Scr
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  static const bool exit_handler = std::atexit(EndIfDisplayLost) == 0;
+  (void)exit_handler;
   return std::make_unique<WindowHost>(options, std::move(keys), window);
 }

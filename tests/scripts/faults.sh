@@ -74,7 +74,10 @@ data_case "skyward.002 a byte short of them" 0 "$end_screen" truncate -s $((5977
 data_case "skyward.001 a byte short of its 1,561 records" 0 "$end_screen" truncate -s $((1561 * 128 - 1)) data/skyward.001
 data_case "skyward.003 missing, skyward.004 cut after its header" 0 "$end_screen" \
   eval 'rm data/skyward.003 && truncate -s 1084 data/skyward.004'
+grep -qx "skyward: no music: skyward.003 cannot be read (No such file or directory)" err ||
+  fail "a missing module: the silence unexplained ($(cat err))"
 data_case "both modules text" 0 "$end_screen" eval 'echo "no module" >data/skyward.003 && cp data/skyward.003 data/skyward.004'
+grep -qx "skyward: no music: skyward.003 is no module the player can play" err || fail "a text module: $(cat err)"
 data_case "skyward.002 a FIFO" 29 "Runtime error 29 at open of skyward.002." \
   eval 'rm data/skyward.002 && mkfifo data/skyward.002'
 data_case "skyward.003 a FIFO" 0 "$end_screen" eval 'rm data/skyward.003 && mkfifo data/skyward.003'
@@ -267,6 +270,24 @@ if [[ -n "$display" ]]; then
   signal_case "window, 5 s" TERM 5 --keys n
   signal_case "window, 10.5 s" INT 10.5 --keys n
   signal_case "window, 15 s" TERM 15 --keys n
+  # No audio device: the show goes on silent and says why in one line. Then the display is lost (the X server
+  # ends): a message naming it, the frame log whole, --stats, and the code of a lost display, 76.
+  rm -f log
+  SDL_AUDIODRIVER=nosuch "$skyward" --keys "y 6" --data "$data" --frame-log log --stats >out 2>err &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q 'no music' err && break
+    sleep 0.1
+  done
+  kill "$xvfb_pid"
+  wait_or_kill "display lost" "$pid" 20
+  expect_exit "display lost" 76
+  grep -qx "skyward: no music: no audio device could be opened (.*)" err || fail "no audio device: $(cat err)"
+  grep -qx "skyward: the display $display was lost (the X server went away or closed the connection)" err ||
+    fail "display lost: message \"$(cat err)\""
+  grep -qx 'skyward: stats' err || fail "display lost: no --stats"
+  check_frame_log "display lost" log
+  [[ -z "$(find . -maxdepth 1 -name '.log.partial-*')" ]] || fail "display lost: the frame log's part file is left"
 else
   echo "no Xvfb or no window in this build: the window cases are left out"
 fi
