@@ -42,15 +42,20 @@ void SetDataFolder(const std::string& folder) {
   told_folders = false;
 }
 
-std::string DataFilePath(const std::string& name) {
+std::string FoundDataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
   if (OsFileExists(name)) return name;
-  const std::vector<std::string> folders = FoldersBesideProgram();
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : FoldersBesideProgram()) {
     const std::string path = folder + "/" + name;
     if (OsFileExists(path)) return path;
   }
-  TellFoldersSearched(name, folders);
+  return {};
+}
+
+std::string DataFilePath(const std::string& name) {
+  const std::string path = FoundDataFilePath(name);
+  if (!path.empty()) return path;
+  TellFoldersSearched(name, FoldersBesideProgram());
   return name;  // not found anywhere: the open fails in the current folder
 }
 
