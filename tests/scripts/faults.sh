@@ -299,7 +299,7 @@ if [[ $window != OFF ]] && command -v Xvfb >/dev/null; then
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
     for _ in $(seq 50); do
       [[ -e /tmp/.X11-unix/X$n ]] && break
       sleep 0.1

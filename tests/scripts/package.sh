@@ -15,6 +15,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate man lintian apps
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work  # the temporary files of cpack and lintian (lintian leaves one) go with it
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }

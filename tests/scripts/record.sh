@@ -315,7 +315,7 @@ wait "$pid" || status=$?
 expect_equal "part files replaced by links: exit code" 74 "$status"
 grep -q "recording failed: .*partial-.*\.mp4 was replaced by another file while the show ran; old.mp4 is left" \
   swapped.err || fail "part files replaced by links: $(cat swapped.err)"
-expect_equal "part files replaced by links: the linked file" "a file of someone else" "$(head -c 60 victim | tr -c "[:print:]" "?")"
+expect_equal "part files replaced by links: the linked file" "a file of someone else" "$(head -c 60 victim | tr -cd '[:print:]')"
 expect_equal "part files replaced by links: target" "an older recording" "$(cat old.mp4)"
 no_partial_files "part files replaced by links"
 
