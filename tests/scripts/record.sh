@@ -241,14 +241,14 @@ chmod +x lying/ffmpeg
 mux_case "a cut file from an ffmpeg that ends with 0" "the finished file" env PATH="$work/lying:$PATH" "$skyward"
 mux_case "the final ffmpeg killed" "ffmpeg was ended by signal 9" \
   env PATH="$work/lying:$PATH" FAKE_MUX=killed "$skyward"
-# Six descriptors: the final ffmpeg has its three standard ones, two inputs and the output, and none left to
-# reopen the output for moving the index to the front (+faststart): "Error writing trailer". (Descriptors that
-# the test's caller left open are closed first. The sanitizers' runtime needs descriptors of its own to check
+# Seven descriptors: the final ffmpeg has its three standard ones, three inputs (the video, the sound, the
+# chapters) and the output, and none left to reopen the output for moving the index to the front (+faststart):
+# "Error writing trailer". (Descriptors that the test's caller left open are closed first. The sanitizers' runtime needs descriptors of its own to check
 # memory, so the sanitized build leaves this case out.)
 if ((sanitized == 0)); then
   mux_case "no file descriptor left for the final step" "ffmpeg ended with exit status 1" \
     bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; ((fd > 2)) && eval "exec $fd>&-"; done
-             ulimit -n 6 && exec "$0" "$@"' "$skyward"
+             ulimit -n 7 && exec "$0" "$@"' "$skyward"
 fi
 # A full disk in the final step, on a tmpfs in a mount namespace of its own, of the size of the three files
 # (the finished file from the .mp4 run above, its video alone as ffmpeg copies it out, the raw sound) less
