@@ -84,8 +84,10 @@ struct RecordFormat {
 };
 
 // .mp4 and .webm are for watching and sharing: H.264 or VP9 in 4:2:0 with the BT.709 colours, the sound at
-// 48 kHz. .mkv keeps everything exactly: lossless H.264 in RGB (every pixel as shown; faster and smaller than
-// FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed). x264's fastest
+// 48 kHz. .mkv keeps everything exactly, for editing and archiving: lossless VP9 in planar RGB (every pixel as
+// shown) and FLAC at the player's own mixing rate (every sample as mixed). Chromium shows that VP9 pixel for
+// pixel, and ffmpeg decodes it so; lossless H.264 in RGB is faster but shown green by Chromium, which reads its
+// planes as YUV, 4:4:4 YUV is no longer exact in RGB, and Chromium plays no FFV1. x264's fastest
 // preset, measured over the whole show: veryfast made a file a third the size at less than half the speed; four
 // threads were faster than x264's own choice (one and a half per processor) on 2 and on 15 processors. A
 // constant quantizer of 20 looks as good as a constant quality (crf) of 18 (sampled frames at 40 to 52 dB
@@ -98,8 +100,9 @@ const std::vector<RecordFormat>& Formats() {
         "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
        {"-af", "aresample=48000", "-c:a", "aac", "-b:a", "192k"},
        {"-movflags", "+faststart"}},
-      {".mkv", "matroska", "H.264", false,
-       {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-threads", "4"},
+      {".mkv", "matroska", "VP9", false,
+       {"-c:v", "libvpx-vp9", "-lossless", "1", "-pix_fmt", "gbrp", "-deadline", "realtime", "-cpu-used", "8",
+        "-row-mt", "1", "-tile-columns", "2", "-threads", "4"},
        {"-c:a", "flac"},
        {}},
       {".webm", "webm", "VP9", true,

@@ -4,6 +4,7 @@
 # show of record.sh: the dot curves ended by Esc, then the out-of-memory stop in the first scroll text.
 set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
+web_tests=$(cd "$(dirname "$0")/../web" && pwd)
 skyward=$1
 data=$2
 for tool in ffmpeg ffprobe python3; do
@@ -122,6 +123,24 @@ done
 expect_equal "60 fps sound bytes" $((4 * (16000 * ((6 * retraces + 6) / 7) / 60))) \
   "$(ffmpeg -nostdin -v error -i sixty.mkv -map 0:a -f s16le - | wc -c)"
 expect_equal "60 fps chapters" "$(part_starts whole.log)" "$(chapters sixty.mkv 1)"
+
+# The lossless .mkv in Debian's Chromium (tests/web/video_pixels.js): a frame of the intro picture at 640 x 480
+# (square pixels, so the browser does not scale it) shows exactly the pixels that ffmpeg decodes, which the .mkv
+# checks of record.sh hold equal to the frame dumps. Skipped without node, Chromium or playwright-core.
+if command -v node >/dev/null; then
+  "$skyward" --record square.mkv --record-size 640x480 --record-from 5 --record-to 6 "${short_show[@]}" \
+    >/dev/null 2>square.err || fail "640x480 mkv: exit code $? ($(cat square.err))"
+  ffmpeg -nostdin -v error -i square.mkv -vf "select=eq(n\,35)" -frames:v 1 -f rawvideo -pix_fmt rgb24 square.rgb
+  status=0
+  node "$web_tests/video_pixels.js" square.mkv 0.507 square.rgb 640 480 0 >chromium.out 2>&1 || status=$?
+  case $status in
+    0) ;;
+    77) echo "mkv in Chromium: $(cat chromium.out)" ;;
+    *) fail "mkv in Chromium: $(tail -3 chromium.out)" ;;
+  esac
+else
+  echo "no node: the .mkv in Chromium is left out"
+fi
 
 # Bad values end the program with 64 before anything is written.
 while IFS='|' read -r options reason; do
