@@ -94,6 +94,10 @@ dd if=whole.s16 bs=4 skip=$((16000 * 801 / 70)) count=$((16000 * last / 70 - 160
 ffmpeg -nostdin -v error -i clip.mkv -map 0:a -f s16le - | md5sum >got.md5
 expect_equal "clip sound" "$(cat want.md5)" "$(cat got.md5)"
 expect_equal "clip chapters" "$(part_starts whole.log | awk '$1 >= 802 && $1 <= '"$last")" "$(chapters clip.mkv 802)"
+"$skyward" --record clip.webm --record-from DotCurve --record-to ElasticCurve "${short_show[@]}" >/dev/null \
+  2>webm.err || fail "webm clip: exit code $? ($(cat webm.err))"
+expect_equal "webm clip chapters" "$(part_starts whole.log | awk '$1 >= 802 && $1 <= '"$last")" \
+  "$(chapters clip.webm 802)"
 
 # Clips by times: 12.5 s is frame 875 (retrace 876), 15 s ends before frame 1050; 5 s starts at retrace 351, a
 # picture held still since the retrace before it.
