@@ -475,6 +475,12 @@ class RecordHost final : public HostBase {
     progress_on_screen_ = true;
   }
 
+  // The host core's message when no key can come goes on a line of its own too.
+  void WaitForKey() override {
+    if (!KeysLeft()) ClearProgress();
+    HostBase::WaitForKey();
+  }
+
   // The show's text on standard output goes on a line of its own, above the progress line.
   void ConsoleLine(const std::string& line) override {
     ClearProgress();

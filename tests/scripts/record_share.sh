@@ -166,13 +166,11 @@ done <<'END'
 END
 
 # The progress line on a terminal: the terminal's lines, with the carriage returns and erasures applied, are
-# either a progress line or the show's text, never both; each line of text the show writes is there whole; and
-# the end leaves no progress line, the summary on a line of its own.
-if command -v script >/dev/null; then
-  script -q -e -c "'$skyward' --record tty.mp4 ${short_show[*]@Q}" tty.txt >/dev/null 2>&1 ||
-    fail "recording on a terminal: exit code $?"
-  "$skyward" --headless "${short_show[@]}" >headless.txt 2>/dev/null || true
-  python3 - tty.txt headless.txt <<'END' || failures=$((failures + 1))
+# either a progress line or other text, never both; each line of text that the show writes (as a headless run
+# writes it) and the messages are there whole; and the end leaves no progress line, the summary on a line of its
+# own. The second run waits for the speed answer with the progress line shown, and the key script has none left.
+terminal_lines() {  # the file that script wrote, the lines expected in it, the last line's start
+  python3 - "$@" <<'END'
 import re, sys
 raw = open(sys.argv[1], "rb").read().decode("latin-1")
 raw = raw[raw.index("\n") + 1:] if raw.startswith("Script started") else raw
@@ -193,11 +191,21 @@ progress = re.compile(r"^skyward: recording +\d+%, \d+ frames, [\d.]+ MB, \d+:\d
 problems = [line for line in shown if "skyward: recording " in line and not progress.match(line)]
 text = [line.rstrip() for line in open(sys.argv[2], encoding="latin-1") if line.strip()]
 missing = [line for line in text if line not in shown]
-if problems or missing or not shown[-1].startswith("skyward: recorded tty.mp4:"):
-    print("FAIL: progress line on a terminal: mixed lines %r, show text missing %r, last line %r"
-          % (problems[:3], missing[:3], shown[-1]), file=sys.stderr)
+if problems or missing or not shown[-1].startswith(sys.argv[3]):
+    print("FAIL: progress line on a terminal (%s): mixed lines %r, text missing %r, last line %r"
+          % (sys.argv[1], problems[:3], missing[:3], shown[-1]), file=sys.stderr)
     sys.exit(1)
 END
+}
+if command -v script >/dev/null; then
+  script -q -e -c "'$skyward' --record tty.mp4 ${short_show[*]@Q}" tty.txt >/dev/null 2>&1 ||
+    fail "recording on a terminal: exit code $?"
+  "$skyward" --headless "${short_show[@]}" >headless.txt 2>/dev/null || true
+  terminal_lines tty.txt headless.txt "skyward: recorded tty.mp4:" || failures=$((failures + 1))
+  waiting=(--keys "y @2000 x" --machine unlimited --data "$data")
+  script -q -c "'$skyward' --record wait.mp4 ${waiting[*]@Q}" wait.txt >/dev/null 2>&1 || true
+  { "$skyward" --headless "${waiting[@]}" 2>&1 || true; } >waiting.txt
+  terminal_lines wait.txt waiting.txt "skyward: recorded wait.mp4:" || failures=$((failures + 1))
 fi
 
 finish "record_share" "record_share: all checks passed"
