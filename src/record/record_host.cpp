@@ -285,10 +285,12 @@ class RecordHost final : public HostBase {
   int Finish(int exit_code, std::string* error) override {
     ClearProgress();
     std::string log_error;
-    if (failure_.empty() && frames_ == 0)
-      failure_ = "the show has no retrace in the stretch of --record-from " +
-                 (options().record_from.empty() ? "(the start)" : options().record_from) + " --record-to " +
-                 (options().record_to.empty() ? "(the end)" : options().record_to);
+    // Only a clip's start can lie where the show never comes (--record-to is never before the first frame).
+    if (failure_.empty() && frames_ == 0 && !options().record_from.empty())
+      failure_ = options().record_to.empty()
+                     ? "the show ended before --record-from " + options().record_from
+                     : "no retrace of the show lies between --record-from " + options().record_from +
+                           " and --record-to " + options().record_to;
     const int finished = HostBase::Finish(exit_code, &log_error);
     // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
     std::string problem = failure_;
@@ -514,6 +516,10 @@ class RecordHost final : public HostBase {
 
   // The end: the rest of the track, the video encoder's end, the mux, the rename.
   bool Complete(std::string* problem) {
+    if (clip_first_ == 0) {
+      *problem = "the recording holds no frame";
+      return false;
+    }
     if (audio_rate_ == 0) audio_rate_ = kSilentRate;
     // The track as long as the video: to the show's moment of the clip's start and frames_ at the video's rate.
     const uint64_t rate = static_cast<uint64_t>(rate_);

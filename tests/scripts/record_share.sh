@@ -112,6 +112,13 @@ done <<'END'
 5 5.5 351 35
 END
 
+# A clip whose start the show never reaches (the short show ends in the first scroll text) is a failed recording.
+status=0
+"$skyward" --record never.mp4 --record-from PlasmaCloud "${short_show[@]}" >/dev/null 2>never.err || status=$?
+expect_equal "clip never started: exit code" 74 "$status"
+grep -q "recording failed: the show ended before --record-from PlasmaCloud; never.mp4 was not written" never.err ||
+  fail "clip never started: $(cat never.err)"
+
 # 60 frames a second: frame k shows what the monitor showed at k / 60 s, retrace floor(7k / 6) + 1, so the
 # frames around k = 702 (six frames over seven retraces of the dot curve, each unlike the one before) leave out
 # retrace 819; the count is every 60th of a second that the retraces cover, and the music is as long.
