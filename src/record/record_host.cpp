@@ -125,7 +125,7 @@ struct UploadClass {
 };
 constexpr UploadClass kUploadClasses[] = {{360, 1500}, {480, 4000}, {720, 7500}, {1080, 12000}, {1440, 24000},
                                           {2160, 68000}};
-// A frame taller than 1080 rows would be scaled down by the sites; 1440 x 1080 is the largest 4:3 size they keep.
+// Without --record-size: the 4:3 frame of the sites' 1080-row class, square pixels.
 constexpr int kUploadWidth = 1440, kUploadHeight = 1080;
 
 RecordFormat UploadFormat(int height, int rate) {
