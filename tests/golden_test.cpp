@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sequencer/demo.h"
 #include "support/test_support.h"
 
 namespace {
@@ -130,6 +131,13 @@ TEST_P(GoldenShow, FrameLogOfEveryStepIsAsRecorded) {
     std::ofstream(reference) << GoldenText(machine, data, steps);
     std::printf("wrote %s: %zu steps\n", reference.c_str(), steps.size());
     return;
+  }
+  if (machine == "486dx2") {  // the length that a recording's progress counts with
+    std::istringstream last(steps.back());
+    std::string step;
+    uint64_t first = 0, count = 0;
+    last >> step >> first >> count;
+    EXPECT_EQ(first + count - 1, kShowRetraces);
   }
   if (steps == expected) {
     std::filesystem::remove(actual);

@@ -118,6 +118,13 @@ TEST(Sequence, RunsEveryStepInOrderAndEndsOnTheEndScreen) {
     expected.push_back("FadeOut");
   }
   EXPECT_EQ(Steps(run), expected);
+  // The parts by which the recorder names its chapters and clips: the steps seen but the fades, then the end
+  // screen.
+  std::vector<std::string> parts;
+  for (const std::string& step : Steps(run))
+    if (step != "FadeOut") parts.push_back(step);
+  parts.push_back("EndScreen");
+  EXPECT_EQ(parts, kShowParts);
   EXPECT_EQ(ShownView(), DisplayView::Text);
   EXPECT_EQ(TextRow(0), "Hope U n-joyed de Demo... Diz is de bug-fixed version of SKYWARDS from 03-06-93.");
   EXPECT_EQ(TextRow(1).rfind("If U want some newer information, call de K.T.V. BBS: ", 0), 0u);

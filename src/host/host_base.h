@@ -58,6 +58,8 @@ class HostBase : public Host {
   // Whether the last retrace showed the same picture as the one before it (the same view, colours and pixels or
   // text and cursor): such a frame costs an output nothing new.
   bool PictureUnchanged() const { return unchanged_now_; }
+  // Whether scripted keys are still to come.
+  bool KeysLeft() const { return next_key_ < keys_.size(); }
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
   // A host that keeps real time: its pacer knows the time it gave up (for --stats).

@@ -23,9 +23,16 @@ std::string UsageText() {
          "  --frame-log FILE      one line per retrace: frame ms view screen dac step\n"
          "  --dump-frames LIST    PNG of each listed retrace (numbers and ranges a-b, comma separated)\n"
          "  --dump-dir DIR        where --dump-frames writes\n"
-         "  --record FILE         write the show as a video (.mp4, .mkv, .webm) with its music, without a window\n"
+         "  --record FILE         write the show as a video with its music, without a window: .mp4 to watch and\n"
+         "                        share, .mkv lossless (VP9 in RGB, FLAC) to edit, .webm (VP9, Opus)\n"
          "  --record-size WxH     the video's frame size (default 640x400), for example 1440x1080; the picture\n"
          "                        fills it with sharp pixels and is shown at 4:3\n"
+         "  --record-preset NAME  fast (default) or upload (.mp4 for video sites: H.264 High, 1440x1080 unless\n"
+         "                        --record-size says otherwise, the sites' bit rates, AAC 384 kbit/s)\n"
+         "  --record-rate FPS     70 (default, one frame per retrace) or 60 (what a 60 Hz monitor shows)\n"
+         "  --record-from WHERE   the video starts at a part (its name, as in the frame log) or a time of the\n"
+         "                        show (SECONDS or M:SS, decimals allowed)\n"
+         "  --record-to WHERE     the video ends after that part, or at that time\n"
          "  --stats               at the end, figures of the run on stderr (frames, underruns, CPU, memory)\n"
          "  --fullscreen          start in full screen\n"
          "  --window WxH          first window size\n"
@@ -83,7 +90,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   // abbreviations. Its own messages are off ("+:" stops at the first argument that is no option).
   enum : int { kHelp = 'h', kVersion = 256, kHeadless, kFullscreen, kIntegerScale, kKeys, kData, kMachine,
                kMemory, kTime, kFrameLog, kDumpFrames, kDumpDir, kRecord, kWindow,
-               kRecordSize, kStats };
+               kRecordSize, kStats, kRecordPreset, kRecordRate, kRecordFrom, kRecordTo };
   static const option kLongOptions[] = {
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -102,6 +109,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
       {"window", required_argument, nullptr, kWindow},
       {"record-size", required_argument, nullptr, kRecordSize},
       {"stats", no_argument, nullptr, kStats},
+      {"record-preset", required_argument, nullptr, kRecordPreset},
+      {"record-rate", required_argument, nullptr, kRecordRate},
+      {"record-from", required_argument, nullptr, kRecordFrom},
+      {"record-to", required_argument, nullptr, kRecordTo},
       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -182,6 +193,23 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
       case kStats:
         options.stats = true;
         break;
+      case kRecordPreset:
+        if (!value(&options.record_preset) || (options.record_preset != "fast" && options.record_preset != "upload"))
+          return fail("--record-preset takes fast or upload");
+        break;
+      case kRecordRate:
+        if (!value(&text) || (text != "70" && text != "60")) return fail("--record-rate takes 70 or 60");
+        options.record_rate = std::stoi(text);
+        break;
+      // The parts and times of the show are the recorder's to check.
+      case kRecordFrom:
+        if (!value(&options.record_from) || options.record_from.empty())
+          return fail("--record-from needs a part or a time");
+        break;
+      case kRecordTo:
+        if (!value(&options.record_to) || options.record_to.empty())
+          return fail("--record-to needs a part or a time");
+        break;
       case kWindow:
         if (!value(&text) || !ParseWindow(text, &options.window_width, &options.window_height))
           return fail("--window takes WIDTHxHEIGHT, for example 960x720");
@@ -202,5 +230,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   if (!options.dump_frames.empty() && options.dump_dir.empty()) return fail("--dump-frames needs --dump-dir");
   if (options.dump_frames.empty() && !options.dump_dir.empty()) return fail("--dump-dir goes with --dump-frames");
   if (options.record.empty() && options.record_size_set) return fail("--record-size goes with --record");
+  if (options.record.empty() && (!options.record_preset.empty() || options.record_rate != 70 ||
+                                 !options.record_from.empty() || !options.record_to.empty()))
+    return fail("--record-preset, --record-rate, --record-from and --record-to go with --record");
   return options;
 }

@@ -31,6 +31,7 @@
 #include "picture/frame_painter.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
+#include "sequencer/demo.h"
 
 namespace {
 
@@ -52,13 +53,12 @@ static_assert(std::endian::native == std::endian::little, "frames go to ffmpeg a
 // The largest frame of the codecs' highest levels (H.264 and VP9 level 6.2).
 constexpr int kMaxSide = 16384;
 constexpr int64_t kMaxPixels = 35'651'584;
-// The whole show with the default answers, for the progress line: its retraces and the two seconds of the last
-// picture.
-constexpr uint64_t kShowFrames = 20729;
-
 // After the program has ended its last picture stays on the monitor (the end screen, a message): the recording
 // shows it for two more seconds of retraces.
 constexpr uint64_t kHoldRetraces = 2 * kRetracesPerSecond;
+// The whole recording with the default answers on the default machine, for the progress line: the show, then
+// its last picture held.
+constexpr uint64_t kRecordingRetraces = kShowRetraces + kHoldRetraces;
 // The rate of the silent sound track of a recording without music.
 constexpr uint32_t kSilentRate = 16000;
 constexpr int kMixChunkFrames = 4096;
@@ -80,8 +80,10 @@ struct RecordFormat {
 };
 
 // .mp4 and .webm are for watching and sharing: H.264 or VP9 in 4:2:0 with the BT.709 colours, the sound at
-// 48 kHz. .mkv keeps everything exactly: lossless H.264 in RGB (every pixel as shown; faster and smaller than
-// FFV1 on these flat pictures) and FLAC at the player's own mixing rate (every sample as mixed). x264's fastest
+// 48 kHz. .mkv keeps everything exactly, for editing and archiving: lossless VP9 in planar RGB (every pixel as
+// shown) and FLAC at the player's own mixing rate (every sample as mixed). Chromium shows that VP9 pixel for
+// pixel, and ffmpeg decodes it so; lossless H.264 in RGB is faster but shown green by Chromium, which reads its
+// planes as YUV, 4:4:4 YUV is no longer exact in RGB, and Chromium plays no FFV1. x264's fastest
 // preset, measured over the whole show: veryfast made a file a third the size at less than half the speed; four
 // threads were faster than x264's own choice (one and a half per processor) on 2 and on 15 processors. A
 // constant quantizer of 20 looks as good as a constant quality (crf) of 18 (sampled frames at 40 to 52 dB
@@ -94,8 +96,9 @@ const std::vector<RecordFormat>& Formats() {
         "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
        {"-af", "aresample=48000", "-c:a", "aac", "-b:a", "192k"},
        {"-movflags", "+faststart"}},
-      {".mkv", "matroska", "H.264", false,
-       {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-threads", "4"},
+      {".mkv", "matroska", "VP9", false,
+       {"-c:v", "libvpx-vp9", "-lossless", "1", "-pix_fmt", "gbrp", "-deadline", "realtime", "-cpu-used", "8",
+        "-row-mt", "1", "-tile-columns", "2", "-threads", "4"},
        {"-c:a", "flac"},
        {}},
       {".webm", "webm", "VP9", true,
@@ -105,6 +108,37 @@ const std::vector<RecordFormat>& Formats() {
        {}},
   };
   return formats;
+}
+
+// --record-preset upload, for .mp4: what video sites' published upload advice asks for (YouTube's "Recommended
+// upload encoding settings"): H.264 High profile in 4:2:0, two consecutive B-frames, a closed GOP of half the
+// frame rate, the bit rate of the frame's class for a high frame rate (48 to 60 frames a second; 60 and 70 are
+// both), AAC-LC at 48 kHz and 384 kbit/s in stereo, the index at the front, the BT.709 colours. x264's medium
+// preset: the file's size is set by the bit rate, so a slower preset only buys quality.
+struct UploadClass {
+  int lines;  // a frame of up to this many rows
+  int kbps;
+};
+constexpr UploadClass kUploadClasses[] = {{360, 1500}, {480, 4000}, {720, 7500}, {1080, 12000}, {1440, 24000},
+                                          {2160, 68000}};
+// Without --record-size: the 4:3 frame of the sites' 1080-row class, square pixels.
+constexpr int kUploadWidth = 1440, kUploadHeight = 1080;
+
+RecordFormat UploadFormat(int height, int rate) {
+  int kbps = std::end(kUploadClasses)[-1].kbps;
+  for (const UploadClass& size_class : kUploadClasses) {
+    if (height <= size_class.lines) {
+      kbps = size_class.kbps;
+      break;
+    }
+  }
+  const std::string gop = std::to_string(rate / 2);
+  return {".mp4", "mp4", "H.264", true,
+          {"-c:v", "libx264", "-preset", "medium", "-profile:v", "high", "-bf", "2", "-g", gop, "-keyint_min", gop,
+           "-sc_threshold", "0", "-flags", "+cgop", "-b:v", std::to_string(kbps) + "k", "-colorspace", "bt709",
+           "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+          {"-af", "aresample=48000", "-c:a", "aac", "-profile:a", "aac_low", "-b:a", "384k"},
+          {"-movflags", "+faststart"}};
 }
 
 // -y: every output named to ffmpeg is a file that this program has just created for it. -xerror: the first
@@ -131,12 +165,55 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// A place in the show for --record-from and --record-to: the start of a part (its place in kShowParts), or a
+// time of the show as a whole recording counts it, its first frame at 0.
+struct ShowPoint {
+  int part = -1;
+  uint64_t frame = UINT64_MAX;  // a time: the video frame shown at that moment (from) or the first after it (to)
+};
+
+// A part's name (any case), or a time: SECONDS or M:SS, with up to three decimals. False when it is neither.
+bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point) {
+  for (size_t i = 0; i < kShowParts.size(); ++i) {
+    if (Lowercase(text) == Lowercase(kShowParts[i])) {
+      point->part = static_cast<int>(i);
+      return true;
+    }
+  }
+  const size_t colon = text.find(':'), dot = text.find('.');
+  const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
+  const size_t seconds_at = colon == std::string::npos ? 0 : colon + 1;
+  const std::string seconds = text.substr(seconds_at, dot == std::string::npos ? std::string::npos : dot - seconds_at);
+  const std::string decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
+  auto digits = [](const std::string& part, size_t most) {
+    return !part.empty() && part.size() <= most && part.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(minutes, 6) || !digits(seconds, colon == std::string::npos ? 8 : 2) ||
+      (dot != std::string::npos && !digits(decimals, 3)) || (dot != std::string::npos && dot < seconds_at))
+    return false;
+  if (colon != std::string::npos && std::stoull(seconds) >= 60) return false;
+  const uint64_t ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
+                      (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
+  point->frame = (ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
+  return true;
+}
+
+std::string PartNames() {
+  std::string names;
+  for (const std::string& part : kShowParts) names += (names.empty() ? "" : " ") + part;
+  return names;
+}
+
 class RecordHost final : public HostBase {
  public:
-  RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, const RecordFormat& format)
+  RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, RecordFormat format,
+             ShowPoint from, ShowPoint to)
       : HostBase(options, std::move(keys)),
         default_keys_(default_keys),
-        format_(format),
+        format_(std::move(format)),
+        rate_(options.record_rate),
+        from_(from),
+        to_(to),
         target_(options.record),
         width_(options.record_width),
         height_(options.record_height),
@@ -146,7 +223,7 @@ class RecordHost final : public HostBase {
         progress_(OsIsTerminal(2)) {
     child_processes_ = true;
     painter_.ConfigureFilling(width_, height_);
-    if (format.yuv420) yuv_.resize(picture_.size() * 3 / 2);
+    if (format_.yuv420) yuv_.resize(picture_.size() * 3 / 2);
   }
 
   ~RecordHost() override { Discard(); }
@@ -173,7 +250,7 @@ class RecordHost final : public HostBase {
     std::vector<std::string> arguments = kQuietFfmpeg;
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     for (const char* argument : {"-f", "rawvideo", "-pix_fmt", format_.yuv420 ? "yuv420p" : "bgr0", "-video_size",
-                                 size.c_str(), "-framerate", "70", "-i", "pipe:0", "-vf"})
+                                 size.c_str(), "-framerate", std::to_string(rate_).c_str(), "-i", "pipe:0", "-vf"})
       arguments.emplace_back(argument);
     // Shown at 4:3: the width of a sample against its height.
     arguments.push_back("setsar=" + std::to_string(4 * height_) + "/" + std::to_string(3 * width_));
@@ -196,6 +273,7 @@ class RecordHost final : public HostBase {
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (audio_rate_ == 0) audio_rate_ = mix_rate_hz;
     if (mix_rate_hz != audio_rate_) {
+      ClearProgress();
       std::fprintf(stderr, "skyward: the recording's sound runs at %u Hz; a module at %u Hz stays silent\n",
                    audio_rate_, mix_rate_hz);
       return false;
@@ -214,6 +292,12 @@ class RecordHost final : public HostBase {
   int Finish(int exit_code, std::string* error) override {
     ClearProgress();
     std::string log_error;
+    // Only a clip's start can lie where the show never comes (--record-to is never before the first frame).
+    if (failure_.empty() && frames_ == 0 && !options().record_from.empty())
+      failure_ = options().record_to.empty()
+                     ? "the show ended before --record-from " + options().record_from
+                     : "no retrace of the show lies between --record-from " + options().record_from +
+                           " and --record-to " + options().record_to;
     const int finished = HostBase::Finish(exit_code, &log_error);
     // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
     std::string problem = failure_;
@@ -226,21 +310,36 @@ class RecordHost final : public HostBase {
       return interrupted ? exit_code : kExitRecordingFailed;
     }
     const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const double show_s = static_cast<double>(frames_) / kRetracesPerSecond;
-    std::fprintf(stderr, "skyward: recorded %s: %llu frames, %.1f s of show in %.1f s (%.1fx real time)\n",
-                 target_.c_str(), static_cast<unsigned long long>(frames_), show_s, wall_s,
-                 wall_s > 0 ? show_s / wall_s : 0.0);
+    const double show_s = static_cast<double>(retrace_) / kRetracesPerSecond;
+    std::fprintf(stderr,
+                 "skyward: recorded %s: %llu frames, %.1f s of video, %.1f s of show in %.1f s (%.1fx real time)\n",
+                 target_.c_str(), static_cast<unsigned long long>(frames_), static_cast<double>(frames_) / rate_,
+                 show_s, wall_s, wall_s > 0 ? show_s / wall_s : 0.0);
     *error = log_error;
     return finished;
   }
 
  protected:
   // The last picture, with DOS's prompt below a text screen, for two more seconds.
-  uint64_t HoldAfterEnd(DisplayView /*view_left*/) override { return kHoldRetraces; }
+  uint64_t HoldAfterEnd(DisplayView /*view_left*/) override { return clip_ended_ ? 0 : kHoldRetraces; }
 
   void Present(const FrameRecord& frame) override {
+    if (clip_ended_) return;
+    retrace_ = frame.retrace;
+    const bool new_part = NotePart(frame.step);
+    if (clip_first_ != 0 && ClipEndsAt(frame.retrace)) {
+      clip_ended_ = true;
+      EndProgram(0);
+    }
+    if (clip_first_ == 0 && ClipStartsAt(frame.retrace) && !ClipEndsAt(frame.retrace)) clip_first_ = frame.retrace;
+    if (clip_first_ != 0 && (chapters_at_.empty() || new_part)) chapters_at_.emplace_back(frame.retrace, part_);
     WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frame.retrace - 1));
-    WritePicture(frame);
+    // At 60 frames a second a retrace that no frame's moment falls into is left out, one in seven.
+    if (clip_first_ != 0 && frames_ * kRetracesPerSecond / rate_ <= frame.retrace - clip_first_)
+      WritePicture(frame);
+    else if (!PictureUnchanged())
+      skipped_change_ = true;
+    if (progress_ && frame.retrace % 8 == 0) ShowProgress();
     if (StopSignal) EndProgram(128 + StopSignal);  // it may have cut a write to a stalled ffmpeg short
     if (!failure_.empty()) EndProgram(kExitRecordingFailed);
   }
@@ -258,6 +357,57 @@ class RecordHost final : public HostBase {
     return true;
   }
 
+  // Creates one of the recording's hidden files for this program to write. False with a message.
+  bool OpenPart(const std::string& suffix, std::string* path, std::FILE** file, std::string* error) {
+    const int descriptor = CreatePartFile(target_, suffix, path);
+    *file = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
+    if (*file) return true;
+    *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+    if (descriptor >= 0) OsClose(descriptor);
+    return false;
+  }
+
+  // The part of the show at this retrace, from the step that runs: whether a new part starts here. A part's
+  // fade-out belongs to it.
+  bool NotePart(const char* step) {
+    if (std::strcmp(step, "FadeOut") == 0 || kShowParts[static_cast<size_t>(part_)] == step) return false;
+    const auto found = std::find(kShowParts.begin(), kShowParts.end(), step);
+    if (found == kShowParts.end()) return false;
+    part_ = static_cast<int>(found - kShowParts.begin());
+    return true;
+  }
+  bool ClipStartsAt(uint64_t retrace) const {
+    return from_.part >= 0 ? part_ >= from_.part : from_.frame == UINT64_MAX || retrace - 1 >= from_.frame;
+  }
+  // --record-to a part: the clip ends where a later part starts; a time: at the first frame after it.
+  bool ClipEndsAt(uint64_t retrace) const { return to_.part >= 0 ? part_ > to_.part : retrace - 1 >= to_.frame; }
+  // The first stereo frame of the sound that the clip holds; none before its first retrace is known.
+  uint64_t ClipAudioStart() const {
+    return clip_first_ == 0 ? UINT64_MAX : AudioFramesAtVideoFrame(audio_rate_, clip_first_ - 1);
+  }
+
+  // The chapters as ffmpeg's metadata file: one per part in the clip, from the retrace where it starts to the
+  // next one's start, the last to the video's end. The time base counts both 70ths and 60ths of a second.
+  bool WriteChapters(std::string* problem) {
+    if (!OpenPart(".chapters", &chapters_path_, &chapters_, problem)) return false;
+    constexpr uint64_t kUnitsPerSecond = 420;
+    static_assert(kUnitsPerSecond % kRetracesPerSecond == 0 && kUnitsPerSecond % 60 == 0);
+    const uint64_t end = frames_ * kUnitsPerSecond / static_cast<uint64_t>(rate_);
+    std::string text = ";FFMETADATA1\n";
+    for (size_t i = 0; i < chapters_at_.size(); ++i) {
+      auto units = [&](uint64_t retrace) { return (retrace - clip_first_) * (kUnitsPerSecond / kRetracesPerSecond); };
+      const uint64_t next = i + 1 < chapters_at_.size() ? units(chapters_at_[i + 1].first) : end;
+      text += "[CHAPTER]\nTIMEBASE=1/" + std::to_string(kUnitsPerSecond) + "\nSTART=" +
+              std::to_string(units(chapters_at_[i].first)) + "\nEND=" + std::to_string(std::min(next, end)) +
+              "\ntitle=" + kShowParts[static_cast<size_t>(chapters_at_[i].second)] + "\n";
+    }
+    // Kept open: the final ffmpeg reads it through its descriptor.
+    if (std::fwrite(text.data(), 1, text.size(), chapters_) == text.size() && std::fflush(chapters_) == 0)
+      return true;
+    *problem = "cannot write the chapters to " + chapters_path_ + ": " + std::strerror(errno);
+    return false;
+  }
+
   void Fail(const std::string& message) {
     if (failure_.empty()) failure_ = message;
   }
@@ -265,7 +415,8 @@ class RecordHost final : public HostBase {
   void WritePicture(const FrameRecord& frame) {
     if (!failure_.empty()) return;
     bool changed = false;
-    if (!PictureUnchanged()) {
+    if (!PictureUnchanged() || skipped_change_) {
+      skipped_change_ = false;
       changed = painter_.Paint(frame, picture_.data(), width_).width > 0;
       if (format_.yuv420 && changed) {
         const size_t pixels = picture_.size();
@@ -277,7 +428,6 @@ class RecordHost final : public HostBase {
     const uint8_t* lent = LentFrame(changed);
     if (lent && !video_.Lend(lent, frame_bytes_, &error)) Fail(error);
     ++frames_;
-    if (progress_ && frames_ % 8 == 0) ShowProgress();
   }
 
   // The frame to lend to the encoder's pipe: a copy of the finished frame in the next of the lent copies when it
@@ -309,17 +459,36 @@ class RecordHost final : public HostBase {
     return copy;
   }
 
-  // The progress line, rewritten in place at most five times a second.
+  // The progress line, rewritten in place at most five times a second: how far the show has run towards the
+  // clip's end (a time) or the show's, the frames and bytes written, the time left at the speed so far.
   void ShowProgress() {
     const auto now = std::chrono::steady_clock::now();
     if (now - progress_shown_ < std::chrono::milliseconds(200)) return;
     progress_shown_ = now;
     const double wall_s = std::chrono::duration<double>(now - started_).count();
-    const double show_s = static_cast<double>(frames_) / kRetracesPerSecond;
-    std::fprintf(stderr, "\rskyward: recording %3llu%%, %llu frames, %.1fx real time\033[K",
-                 static_cast<unsigned long long>(std::min<uint64_t>(100, 100 * frames_ / kShowFrames)),
-                 static_cast<unsigned long long>(frames_), wall_s > 0 ? show_s / wall_s : 0.0);
+    const double show_s = static_cast<double>(retrace_) / kRetracesPerSecond;
+    const uint64_t last = std::max(retrace_, to_.part < 0 && to_.frame != UINT64_MAX ? to_.frame : kRecordingRetraces);
+    const double left_s = static_cast<double>(last - retrace_) / static_cast<double>(retrace_) * wall_s;
+    uint64_t video = 0;
+    const double bytes = (OsDescriptorSize(video_fd_, &video) ? static_cast<double>(video) : 0) +
+                         4.0 * static_cast<double>(audio_frames_ - std::min(audio_frames_, ClipAudioStart()));
+    std::fprintf(stderr, "\rskyward: recording %3llu%%, %llu frames, %.1f MB, %d:%02d left, %.1fx real time\033[K",
+                 static_cast<unsigned long long>(100 * retrace_ / last), static_cast<unsigned long long>(frames_),
+                 bytes / 1e6, static_cast<int>(left_s + 0.5) / 60, static_cast<int>(left_s + 0.5) % 60,
+                 wall_s > 0 ? show_s / wall_s : 0.0);
     progress_on_screen_ = true;
+  }
+
+  // The host core's message when no key can come goes on a line of its own too.
+  void WaitForKey() override {
+    if (!KeysLeft()) ClearProgress();
+    HostBase::WaitForKey();
+  }
+
+  // The show's text on standard output goes on a line of its own, above the progress line.
+  void ConsoleLine(const std::string& line) override {
+    ClearProgress();
+    HostBase::ConsoleLine(line);
   }
 
   void ClearProgress() {
@@ -336,8 +505,12 @@ class RecordHost final : public HostBase {
         mixer_(samples_.data(), count);
       else
         std::fill_n(samples_.begin(), 2 * count, int16_t{0});
-      if (std::fwrite(samples_.data(), 2 * sizeof(int16_t), static_cast<size_t>(count), audio_) !=
-          static_cast<size_t>(count))
+      // The sound before the clip is mixed (the player's state goes on) but not written.
+      const uint64_t begin = ClipAudioStart();
+      const size_t skip = static_cast<size_t>(
+          audio_frames_ >= begin ? 0 : std::min<uint64_t>(begin - audio_frames_, static_cast<uint64_t>(count)));
+      const size_t kept = static_cast<size_t>(count) - skip;
+      if (kept > 0 && std::fwrite(&samples_[2 * skip], 2 * sizeof(int16_t), kept, audio_) != kept)
         Fail("cannot write the sound to " + audio_path_ + ": " + std::strerror(errno));
       audio_frames_ += static_cast<uint64_t>(count);
     }
@@ -345,8 +518,17 @@ class RecordHost final : public HostBase {
 
   // The end: the rest of the track, the video encoder's end, the mux, the rename.
   bool Complete(std::string* problem) {
+    if (clip_first_ == 0) {
+      *problem = "the recording holds no frame";
+      return false;
+    }
     if (audio_rate_ == 0) audio_rate_ = kSilentRate;
-    WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frames_));
+    // The track as long as the video: to the show's moment of the clip's start and frames_ at the video's rate.
+    const uint64_t rate = static_cast<uint64_t>(rate_);
+    WriteAudioUntil(static_cast<uint64_t>(static_cast<unsigned __int128>(audio_rate_) *
+                                          ((clip_first_ - 1) * rate + frames_ * kRetracesPerSecond) /
+                                          (kRetracesPerSecond * rate)));
+    if (failure_.empty()) WriteChapters(&failure_);
     if (!failure_.empty()) {
       *problem = failure_;
       return false;
@@ -355,19 +537,20 @@ class RecordHost final : public HostBase {
       *problem = "cannot write the sound to " + audio_path_ + ": " + std::strerror(errno);
       return false;
     }
-    const int audio = fileno(audio_);
+    const int audio = fileno(audio_), chapters = fileno(chapters_);
     if (!video_.Wait(problem)) return false;
     if (StopSignal) return false;
 
     std::vector<std::string> arguments = kQuietFfmpeg;
     arguments.insert(arguments.end(), {"-i", DescriptorName(video_fd_), "-f", "s16le", "-ar",
                                        std::to_string(audio_rate_), "-ac", "2", "-i", DescriptorName(audio),
-                                       "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
+                                       "-f", "ffmetadata", "-i", DescriptorName(chapters), "-map", "0:v:0",
+                                       "-map", "1:a:0", "-map_chapters", "2", "-c:v", "copy"});
     arguments.insert(arguments.end(), format_.sound.begin(), format_.sound.end());
     arguments.insert(arguments.end(), format_.mux.begin(), format_.mux.end());
     arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(partial_fd_)});
     FfmpegProcess mux;
-    if (!mux.Start(arguments, false, problem, {video_fd_, audio, partial_fd_}) || !mux.Wait(problem)) return false;
+    if (!mux.Start(arguments, false, problem, {video_fd_, audio, chapters, partial_fd_}) || !mux.Wait(problem)) return false;
     if (StopSignal || !CheckFinished(problem)) return false;
     // The name is renamed, not the file: it must still be ours, not a link or file someone put in its place.
     if (!OsNamesDescriptor(partial_, partial_fd_)) {
@@ -421,21 +604,32 @@ class RecordHost final : public HostBase {
     video_.Kill();
     if (audio_) std::fclose(audio_);
     audio_ = nullptr;
+    if (chapters_) std::fclose(chapters_);
+    chapters_ = nullptr;
     for (int* descriptor : {&partial_fd_, &video_fd_}) {
       if (*descriptor >= 0) OsClose(*descriptor);
       *descriptor = -1;
     }
-    for (std::string* path : {&partial_, &video_path_, &audio_path_}) {
+    for (std::string* path : {&partial_, &video_path_, &audio_path_, &chapters_path_}) {
       if (!path->empty()) OsRemove(*path);
       path->clear();
     }
   }
 
   const bool default_keys_;  // no --keys: the start screen is answered "y" and "6"
-  const RecordFormat& format_;
+  const RecordFormat format_;
+  const int rate_;                 // video frames a second: 70, or 60
+  const ShowPoint from_, to_;      // the clip's start and end
   const std::string target_;
-  std::string partial_, video_path_, audio_path_;  // the hidden files, once created
-  int partial_fd_ = -1, video_fd_ = -1;            // and the descriptors of the first two (audio_ the third's)
+  std::string partial_, video_path_, audio_path_, chapters_path_;  // the hidden files, once created
+  int partial_fd_ = -1, video_fd_ = -1;  // and the descriptors of the first two (audio_ and chapters_ the others')
+  std::FILE* chapters_ = nullptr;
+  int part_ = 0;                   // the part of the show at the last retrace (kShowParts)
+  uint64_t retrace_ = 0;           // the last retrace
+  uint64_t clip_first_ = 0;        // the clip's first retrace, once it has started
+  bool clip_ended_ = false;        // the clip has ended before the show
+  std::vector<std::pair<uint64_t, int>> chapters_at_;  // the retrace where each part in the clip starts
+  bool skipped_change_ = false;    // a retrace left out of the video changed the picture: paint the next one
   FfmpegProcess video_;
   std::FILE* audio_ = nullptr;
   uint32_t audio_rate_ = 0;     // 0 until the first module starts
@@ -475,15 +669,44 @@ std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::string* er
     *exit_code = kExitUsage;
     return nullptr;
   }
+  std::string bad;
   std::error_code ignored;
   if (std::filesystem::is_directory(options.record, ignored)) {
     *error = "--record " + options.record + " is a folder";
     *exit_code = kExitUsage;
     return nullptr;
   }
-  const int width = options.record_width, height = options.record_height;
+  const bool upload = options.record_preset == "upload";
+  if (upload && std::string(format->extension) != ".mp4") {
+    *error = "--record-preset upload makes an .mp4; " + options.record + " is no .mp4";
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
+  Options sized = options;
+  if (upload && !options.record_size_set) {
+    sized.record_width = kUploadWidth;
+    sized.record_height = kUploadHeight;
+  }
+  ShowPoint from, to;
+  if (!options.record_from.empty() && !ParseShowPoint(options.record_from, false, &from))
+    bad = "--record-from " + options.record_from;
+  else if (!options.record_to.empty() && !ParseShowPoint(options.record_to, true, &to))
+    bad = "--record-to " + options.record_to;
+  if (!bad.empty()) {
+    *error = bad + ": neither a part of the show (" + PartNames() +
+             ") nor a time (SECONDS or M:SS, for example 83.5 or 1:23.5)";
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
+  if ((from.part >= 0 && to.part >= 0 && to.part < from.part) ||
+      (from.part < 0 && to.part < 0 && to.frame <= (from.frame == UINT64_MAX ? 0 : from.frame))) {
+    *error = "--record-to " + options.record_to + " comes before " +
+             (options.record_from.empty() ? "the start" : "--record-from " + options.record_from) + ": no video";
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
+  const int width = sized.record_width, height = sized.record_height;
   const std::string size = "--record-size " + std::to_string(width) + "x" + std::to_string(height) + ": ";
-  std::string bad;
   if (width == 0 || height == 0)
     bad = size + "the width and height must not be zero";
   else if (format->yuv420 && (width % 2 || height % 2))
@@ -500,7 +723,8 @@ std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::string* er
   std::vector<ScriptedKey> keys = options.key_script;
   if (default_keys) ParseKeyScript("y 6", &keys, error);
 
-  auto host = std::make_unique<RecordHost>(options, std::move(keys), default_keys, *format);
+  auto host = std::make_unique<RecordHost>(sized, std::move(keys), default_keys,
+                                           upload ? UploadFormat(height, options.record_rate) : *format, from, to);
   if (!host->Open(error, exit_code)) return nullptr;
   return host;
 }

@@ -151,6 +151,11 @@ void StartModule(const std::string& file_name) {
   if (MusicStatus == kMusicOutOfMemory) AbortOutOfMemory();
 }
 
+const std::vector<std::string> kShowParts = {
+    "StartScreen", "ShowIntroPicture", "DotCurve",      "ElasticCurve", "FontScroller1", "ShadeBobs1",
+    "ShadeBobs2",  "ShadeBobs3",       "ShadeBobs4",    "ShadeBobs5",   "FontScroller2", "PlasmaCloud",
+    "SineWobble",  "FontScroller3",    "EndAnimation",  "EndScreen"};
+
 void RunDemo() {
   MusicAnswer = SpeedAnswer = 0;
   MixRate = MusicStatus = 0;

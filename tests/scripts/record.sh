@@ -56,7 +56,7 @@ long_name=$(printf 'x%.0s' $(seq 246)).mkv
   >/dev/null 2>mkv.err || fail "mkv run: exit code $? ($(cat mkv.err))"
 mv "$long_name" show.mkv 2>/dev/null || true
 frames=$(grep -c '^[0-9]' mkv.log)
-expect_equal "mkv video" "h264 70/1 $frames" "$(probe show.mkv v:0 codec_name,r_frame_rate,nb_read_packets)"
+expect_equal "mkv video" "vp9 gbrp 70/1 $frames" "$(probe show.mkv v:0 codec_name,pix_fmt,r_frame_rate,nb_read_packets)"
 expect_equal "mkv audio" "flac 16000" "$(probe show.mkv a:0 codec_name,sample_rate)"
 stereo_frames=$((16000 * frames / 70))
 expect_equal "mkv sound bytes" $((4 * stereo_frames)) \
@@ -104,7 +104,7 @@ expect_equal "1440x1080 dot curve, pixels sharp and even" "sharp and even" "$sha
 
 # Bad sizes end the program with 64 before anything is written.
 for row in "bad.mp4 0x400 must not be zero" "bad.mp4 641x400 must be even" "bad.webm 640x401 must be even" \
-  "bad.mkv 20000x400 larger than H.264 allows" "bad.webm 16384x4096 larger than VP9 allows"; do
+  "bad.mp4 20000x400 larger than H.264 allows" "bad.mkv 16384x4096 larger than VP9 allows" "bad.webm 16384x4096 larger than VP9 allows"; do
   read -r name size reason <<<"$row"
   status=0
   "$skyward" --record "$name" --record-size "$size" "${short_show[@]}" >bad.out 2>bad.err || status=$?
@@ -241,12 +241,13 @@ chmod +x lying/ffmpeg
 mux_case "a cut file from an ffmpeg that ends with 0" "the finished file" env PATH="$work/lying:$PATH" "$skyward"
 mux_case "the final ffmpeg killed" "ffmpeg was ended by signal 9" \
   env PATH="$work/lying:$PATH" FAKE_MUX=killed "$skyward"
-# Nine descriptors for the final ffmpeg: its three standard ones, the recorder's three files that it is given,
-# its own opening of each, and none left to reopen the output for moving the index to the front (+faststart):
-# "Error writing trailer". (Descriptors that the test's caller left open are closed first. The sanitizers'
-# runtime needs descriptors of its own to check memory, so the sanitized build leaves this case out.)
+# Eleven descriptors for the final ffmpeg: its three standard ones, the recorder's four files that it is given
+# (the video, the sound, the chapters, the output), its own opening of each, and none left to reopen the output
+# for moving the index to the front (+faststart): "Error writing trailer". (Descriptors that the test's caller
+# left open are closed first. The sanitizers' runtime needs descriptors of its own to check memory, so the
+# sanitized build leaves this case out.)
 mkdir few
-printf '#!/bin/sh\ncase " $* " in *" -map "*) ulimit -n 9;; esac\nexec "%s" "$@"\n' "$real_ffmpeg" >few/ffmpeg
+printf '#!/bin/sh\ncase " $* " in *" -map "*) ulimit -n 11;; esac\nexec "%s" "$@"\n' "$real_ffmpeg" >few/ffmpeg
 chmod +x few/ffmpeg
 if ((sanitized == 0)); then
   mux_case "no file descriptor left for the final step" "ffmpeg ended with exit status 1" \
