@@ -60,6 +60,8 @@ copyright=$root/share/doc/skyward/copyright
 grep -qx 'Copyright: 2026 the Skyward developers' "$copyright" && grep -qx 'License: Expat' "$copyright" &&
   grep -q '^ Permission is hereby granted, free of charge' "$copyright" || fail "the copyright file lacks the MIT licence"
 for library in $(readelf -d "$root/games/skyward" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  # The sanitizers' runtime of the checked build (scripts/sanitize.sh), which is never packaged.
+  [[ $library == libasan.so.* || $library == libubsan.so.* ]] && continue
   title=$(part_title "$library")
   if [[ -z $title ]]; then
     fail "the program links $library, which packaging/notices.list does not name"
