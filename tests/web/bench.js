@@ -51,17 +51,21 @@ function browserCpu(profile) {
                 firsts.map(ms => ms.toFixed(0)).join(", ") + ")");
 
     // A real-time run with the music, with each way of drawing: CPU from the dot curve's start on, for SECONDS of
-    // show. The 2D canvas is what a browser without WebGL2 gets.
-    for (const drawing of ["webgl", "2d"]) {
+    // show. The 2D canvas is what a browser without a GPU or without WebGL2 gets.
+    for (const drawing of ["2d", "webgl"]) {
       const page = await context.newPage();
-      if (drawing === "2d") {
-        await page.addInitScript(() => {
-          const getContext = HTMLCanvasElement.prototype.getContext;
-          HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
-            return type === "webgl2" ? null : getContext.call(this, type, ...rest);
-          };
-        });
-      }
+      // The page takes WebGL only where it runs on a GPU; here it is made to take it in software as well, or
+      // to do without it.
+      await page.addInitScript(drawing => {
+        if (drawing === "webgl") {
+          window.skywardWebGLInSoftware = true;
+          return;
+        }
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
+          return type === "webgl2" ? null : getContext.call(this, type, ...rest);
+        };
+      }, drawing);
       await page.goto(url + "?keys=y+6");
       await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 60000});
       const used = await page.evaluate(() => Skyward.drawing.name);

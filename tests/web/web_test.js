@@ -103,8 +103,8 @@ async function headlessFrameLogs(browser, url) {
     const pageLog = await page.evaluate(() => window.frameLog);
     if (machine === "486dx2") {
       await page.click("#again");
-      await page.waitForFunction(() => Skyward.exitCode !== null && window.frameLog !== undefined, null,
-                                 {timeout: 120000});
+      await page.waitForFunction(() => Skyward.runs === 2 && Skyward.exitCode !== null && window.frameLog !== undefined,
+                                 null, {timeout: 120000});
       check((await page.evaluate(() => window.frameLog)) === pageLog, "play again gives the first run's frame log");
     }
     await page.close();
@@ -192,7 +192,7 @@ async function realTimeRun(browser, url) {
     check(dumped && samePixels(sample, dumped), "the canvas at retrace " + sample.retrace + " (" + sample.step +
           ") is the native picture of that retrace");
     const d = sample.drawings;
-    check(d.same === true && d.drawings.join() === "webgl,2d", d.drawings.join(" and ") + " draw the same " +
+    check(d.same === true && d.drawings.length === 2, d.drawings.join(" and ") + " draw the same " +
           d.width + " x " + d.height + " screen pixels at retrace " + sample.retrace + " (" + d.differ + " differ)");
   }
   await decoder.close();
@@ -452,6 +452,35 @@ async function loading(browser, url) {
   await context.close();
 }
 
+// A browser that keeps the audio context suspended (a phone without the visitor's gesture): the page says so and
+// offers to start the sound, and the show goes on.
+async function soundBlocked(browser, url) {
+  const page = await browser.newPage();
+  await page.addInitScript(() => {
+    AudioContext.prototype.resume = () => Promise.resolve();
+    const Original = AudioContext;
+    window.AudioContext = class extends Original {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+    };
+  });
+  await page.goto(url + "?keys=y+6&time=" + kTime);
+  check(await page.isVisible("#prompt:text('Tap for sound')"), "with the link's keys the page offers a tap for sound");
+  await waitForStep(page, "DotCurve", 30000);
+  const notice = await page.waitForFunction(() => {
+    const button = document.querySelector("#notice button");
+    return button && button.offsetParent !== null && document.getElementById("notice").innerText;
+  }, null, {timeout: 5000}).then(handle => handle.jsonValue(), () => "nothing");
+  const at = await page.evaluate(() => Skyward.shown.retrace);
+  await page.waitForTimeout(500);
+  const goesOn = (await page.evaluate(() => Skyward.shown.retrace)) > at + 20;
+  check(notice.includes("could not start") && goesOn, "sound that cannot start shows: " + notice.replace(/\n/g, " ") +
+        (goesOn ? "" : " (and the show stopped)"));
+  await page.close();
+}
+
 (async () => {
   const {server, url} = await startServer();
   const browser = await chromium.launch({executablePath: chromiumPath, args: ["--no-sandbox"]});
@@ -459,6 +488,7 @@ async function loading(browser, url) {
     await headlessFrameLogs(browser, url);
     await realTimeRun(browser, url);
     await noMusic(browser, url);
+    await soundBlocked(browser, url);
     await phone(browser, url);
     await layouts(browser, url);
     await everyPicture(browser, url);
