@@ -481,6 +481,31 @@ async function soundBlocked(browser, url) {
   await page.close();
 }
 
+// The page in another site's frame without the focus: it asks for a click, then takes keys; without
+// allow="fullscreen" its full-screen button says why it cannot.
+async function framed(browser, url) {
+  const page = await browser.newPage({viewport: {width: 800, height: 700}});
+  await page.setContent('<input id="other"><iframe src="' + url + '?time=' + kTime +
+                        '" width="640" height="560" title="Skyward"></iframe>');
+  await page.focus("#other");
+  const frame = page.frames()[1];
+  await frame.waitForFunction(() => typeof Skyward !== "undefined" && Skyward.question() === "music", null,
+                              {timeout: 20000});
+  const prompt = await frame.evaluate(() => !document.getElementById("prompt").hidden &&
+                                            document.getElementById("prompt").textContent);
+  await page.click("iframe", {position: {x: 320, y: 150}});
+  await page.keyboard.press("y");
+  await frame.waitForFunction(() => Skyward.keysDelivered.length > 0, null, {timeout: 5000}).catch(() => {});
+  const keys = await frame.evaluate(() => Skyward.keysDelivered.map(k => k.character).join(","));
+  check(String(prompt).startsWith("Click to start") && keys === "121",
+        "a frame without the focus asks for a click (" + prompt + "), then its keys reach the show (" + keys + ")");
+  await frame.click("#fullscreen");
+  const notice = await frame.waitForFunction(() => document.getElementById("notice").innerText, null, {timeout: 5000})
+    .then(handle => handle.jsonValue(), () => "nothing");
+  check(notice.includes("allow=\"fullscreen\""), "full screen in a frame without allow says: " + notice);
+  await page.close();
+}
+
 (async () => {
   const {server, url} = await startServer();
   const browser = await chromium.launch({executablePath: chromiumPath, args: ["--no-sandbox"]});
@@ -493,6 +518,7 @@ async function soundBlocked(browser, url) {
     await layouts(browser, url);
     await everyPicture(browser, url);
     await sharedLink(browser, url);
+    await framed(browser, url);
     await hostKeys(browser, url);
     await loading(browser, url);
     await missingDataFile(browser, url);
