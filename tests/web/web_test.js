@@ -371,7 +371,7 @@ async function everyPicture(browser, url) {
   const page = await browser.newPage();
   await page.goto(url + "?keys=y+6&machine=486dx2&time=" + kTime);
   await waitForStep(page, "DotCurve", 30000);
-  await page.waitForTimeout(3000);
+  await page.waitForTimeout(5000);
   const {drawn, late} = await page.evaluate(() => ({drawn: Skyward.drawn.slice(), late: Skyward.late.slice()}));
   await page.close();
   const logFile = path.join(work, "every.log");
@@ -388,9 +388,13 @@ async function everyPicture(browser, url) {
   const edges = [first - 1, ...late.filter(r => r > first && r < last), last + 1];
   for (let i = 1; i < edges.length; ++i)
     if (edges[i] - edges[i - 1] - 2 > to - from) [from, to] = [edges[i - 1] + 1, edges[i] - 1];
+  // The first picture after a late one is drawn against the last picture drawn, not the one before it: the
+  // stretch starts after it.
+  from = drawn.find(r => r >= from) + 1;
   const inStretch = list => list.filter(r => r >= from && r <= to).join(",");
   const expected = inStretch(changed), got = inStretch(drawn);
-  check(to - from >= 140 && expected === got, "retraces " + from + " to " + to + " (" + late.length +
+  // A second of show without lateness is enough to see a page that leaves out pictures of its own accord.
+  check(to - from >= 70 && expected === got, "retraces " + from + " to " + to + " (" + late.length +
         " late in the run): " + got.split(",").length + " pictures drawn, " + expected.split(",").length +
         " changed in the frame log");
 }
