@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# The web page's figures: the size of the folder that is served (goal: the program under 1 MB, the whole page
-# with its data under 2 MB), the time from navigation to the first picture on a localhost server (goal: under
-# 300 ms) and the CPU time that headless Chromium spends per second of show, with the music on. With Xvfb
-# installed, the native window host's figure follows for comparison (scripts/bench_window.sh).
+# The web page's figures: the bytes that a plain static server sends for a visit (goal: at most 750,000), the
+# time from navigation to the first picture on a localhost server (goal: under 300 ms) and the CPU time that
+# headless Chromium spends per second of show, with the music on, drawing with WebGL and with the 2D canvas.
+# With Xvfb installed, the native window host's figure follows for comparison (scripts/bench_window.sh).
 #
 #   scripts/bench_web.sh [SECONDS] [SITE]      (default 30 s of show, build-web/site)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 site=${2:-build-web/site}
-[[ -f $site/skyward.wasm ]] || { echo "no web page in $site (run scripts/build-web.sh first)" >&2; exit 2; }
+[[ -f $site/skyward.wasm.gz ]] || { echo "no web page in $site (run scripts/build-web.sh first)" >&2; exit 2; }
 [[ -d tests/web/node_modules/playwright-core ]] || { echo "run: (cd tests/web && npm ci)" >&2; exit 2; }
 
-kb() { du -b "$@" | awk '{sum += $1} END {printf "%.0f KB", sum / 1024}'; }
-gz() { cat "$@" | gzip -9 | wc -c | awk '{printf "%.0f KB", $1 / 1024}'; }
-echo "program (skyward.js + skyward.wasm): $(kb "$site"/skyward.js "$site"/skyward.wasm), gzipped $(gz "$site"/skyward.js "$site"/skyward.wasm)"
-echo "whole page with its data:            $(kb "$site"/*), gzipped $(gz "$site"/*)"
+bytes() { du -cb "$@" | tail -n 1 | cut -f 1; }
+unpacked() { for file in "$@"; do gzip -dc "$file"; done | wc -c; }
+echo "program (skyward.js + skyward.wasm): $(bytes "$site"/skyward.js.gz "$site"/skyward.wasm.gz) bytes sent," \
+     "$(unpacked "$site"/skyward.js.gz "$site"/skyward.wasm.gz) unpacked"
+echo "a visit (page, icon, program, data): $(bytes "$site"/index.html "$site"/favicon.png "$site"/*.gz) bytes sent" \
+     "(goal: at most 750000); the whole folder $(bytes "$site"/*)"
 
 port_file=$(mktemp)
 python3 -u -m http.server --bind 127.0.0.1 --directory "$site" 0 > "$port_file" 2> /dev/null &

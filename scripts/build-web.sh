@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the show for the browser: a static folder build-web/site/ (index.html, skyward.js, skyward.wasm and the
-# four data files) that any plain web server can serve.
+# Builds the show for the browser: a static folder build-web/site/ (index.html, its icon and preview picture, and
+# skyward.js, skyward.wasm and the four data files, each gzip-compressed) that any plain web server can serve.
 #
 #   scripts/build-web.sh [BUILD_DIR]      (default build-web)
 #
@@ -109,8 +109,14 @@ step "$out/wasm.log" cmake --build "$out/wasm" -j "$jobs"
 site=$out/site
 rm -rf "$site"
 mkdir -p "$site"
-cp src/web/index.html "$out/wasm/src/web/skyward.js" "$out/wasm/src/web/skyward.wasm" "$site/"
-cp "$out"/native/data/skyward.00[1-4] "$site/"
+# The program and the data gzip-compressed (the page unpacks them itself, so a plain static server sends a third
+# of the bytes); the page, its icon and its preview picture as they are.
+cp src/web/index.html "$site/"
+cp "$out/native/icons/48x48/apps/skyward.png" "$site/favicon.png"
+cp docs/web.png "$site/preview.png"
+for file in "$out/wasm/src/web/skyward.js" "$out/wasm/src/web/skyward.wasm" "$out"/native/data/skyward.00[1-4]; do
+  gzip -9n < "$file" > "$site/$(basename "$file").gz"
+done
 # The licence and the notices (linked from the page), and the sources that let anyone relink the statically
 # linked LGPL library: its Debian source package and this project's own source.
 cp LICENSE "$site/LICENSE.txt"

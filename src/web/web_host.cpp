@@ -34,9 +34,13 @@
 EM_JS(void, web_sleep_ms, (double ms), {
   return Asyncify.handleSleep(wakeUp => setTimeout(wakeUp, ms));
 });
-EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height, double retrace, const char* step), {
-  Skyward.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, retrace, UTF8ToString(step));
+EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, const uint8_t* dac, double retrace,
+                               const char* step), {
+  Skyward.showPicture(HEAPU8.subarray(indices, indices + width * height), width, height,
+                      HEAPU8.subarray(dac, dac + 768), retrace, UTF8ToString(step));
 });
+EM_JS(void, web_picture_late, (double retrace), { Skyward.pictureLate(retrace); });
+EM_JS(void, web_text_words, (const char* words), { Skyward.textWords(UTF8ToString(words)); });
 EM_JS(void, web_key_delivered, (double retrace, int character, int scan), {
   Skyward.keysDelivered.push({retrace: retrace, character: character, scan: scan});
 });
@@ -120,18 +124,22 @@ class WebHost final : public HostBase {
   void KeyUp(const char* code) { DomKeyUp(keys_, code); }
   void ReleaseKeys() { keys_.ReleaseAll(); }
 
-  // A frame in the canvas, unless the canvas shows its picture already.
+  // A frame in the canvas, unless the canvas shows its picture already: its colour indices (the text screen
+  // drawn in its font) and the DAC, which the page turns into colours. The text screen's words go to the page
+  // as well, for readers that cannot see the picture.
   void Draw(const FrameRecord& frame) {
     if (drawn_any_ && SamePicture(frame, drawn_)) return;
     drawn_ = frame;
     drawn_any_ = true;
-    const int width = FrameWidth(frame), height = FrameHeight(frame);
-    rgba_.resize(static_cast<size_t>(width) * height);
-    FrameToRgb(frame, colours_.Of(frame.dac), rgba_.data());
-    // The canvas takes bytes R, G, B, A: 0xAABBGGRR on the little-endian WebAssembly machine.
-    for (uint32_t& pixel : rgba_) pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
-    web_show_picture(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height,
+    const uint8_t* indices = frame.pixels.data();
+    if (frame.view == DisplayView::Text) {
+      text_indices_.resize(static_cast<size_t>(kTextPixelWidth) * kTextPixelHeight);
+      TextToIndices(frame, text_indices_.data());
+      indices = text_indices_.data();
+    }
+    web_show_picture(indices, FrameWidth(frame), FrameHeight(frame), frame.dac.data(),
                      static_cast<double>(frame.retrace), frame.step);
+    SendWords(frame);
   }
 
  protected:
@@ -154,11 +162,31 @@ class WebHost final : public HostBase {
     const int64_t now_ns = OsMonotonicNs();
     const RealTimePacer::Step step = pacer_.At(show_ns, now_ns);
     if (step.due_ns > now_ns) web_sleep_ms(static_cast<double>(step.due_ns - now_ns) / 1e6);
-    if (step.show) Draw(frame);
+    if (step.show)
+      Draw(frame);
+    else
+      web_picture_late(static_cast<double>(retrace_));
     FeedSound();
   }
 
  private:
+  // The text screen's characters as lines (printable ASCII; the box and block characters as blanks), nothing
+  // for a graphics view; sent when they change.
+  void SendWords(const FrameRecord& frame) {
+    std::string words;
+    if (frame.view == DisplayView::Text) {
+      for (const auto& row : frame.cells) {
+        std::string line;
+        for (const TextCell& cell : row) line += cell.character >= 32 && cell.character < 127 ? cell.character : ' ';
+        line.erase(line.find_last_not_of(' ') + 1);
+        words += line + '\n';
+      }
+    }
+    if (words == words_) return;
+    words_ = words;
+    web_text_words(words_.c_str());
+  }
+
   void Deliver(PcKeyPress press) {
     if (PushKey(press.character, press.scan))
       web_key_delivered(static_cast<double>(retrace_), press.character, press.scan);
@@ -213,19 +241,21 @@ class WebHost final : public HostBase {
   SoundMixer mixer_ = nullptr;
   uint32_t mix_rate_hz_ = 0;
   std::vector<int16_t> mix_;
-  ColourTable colours_;
   FrameRecord drawn_;  // the frame whose picture the canvas shows
   bool drawn_any_ = false;
-  std::vector<uint32_t> rgba_;
+  std::vector<uint8_t> text_indices_;
+  std::string words_;
 };
 
 WebHost* web_host = nullptr;
 
-// The page's query, name and value after name and value, as the native program's command line (*headless
-// when it asks for a headless run). False with a message for a parameter that the page does not take.
+// The page's query, name and value after name and value, as the native program's command line (*headless when
+// it asks for a headless run). Parameters that the page does not take (the ones that link sites add, such as
+// utm_source) are left out and named once on the console. False with a message for a bad value.
 bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, bool* headless,
                        std::string* error) {
   words->push_back("skyward");
+  std::string ignored;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
     if (name == "headless") {
@@ -239,10 +269,12 @@ bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, b
       words->push_back("--" + name);
       words->push_back(value);
     } else {
-      *error = "unknown page parameter " + name + " (the page takes keys, machine, time, memory and headless)";
-      return false;
+      ignored += (ignored.empty() ? "" : ", ") + name;
     }
   }
+  if (!ignored.empty())
+    std::printf("skyward: ignored page parameters: %s (the page takes keys, machine, time, memory and headless)\n",
+                ignored.c_str());
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Figures of the web page (scripts/bench_web.sh runs this): the time from navigation to the first picture on a
-// localhost server, and the CPU time that headless Chromium spends per second of show with the music on.
+// localhost server, and the CPU time that headless Chromium spends per second of show with the music on, drawing
+// with WebGL and with the 2D canvas.
 //
 //   node bench.js URL SECONDS
 "use strict";
@@ -49,23 +50,40 @@ function browserCpu(profile) {
     console.log("navigation to first picture: median " + firsts[2].toFixed(0) + " ms (of " +
                 firsts.map(ms => ms.toFixed(0)).join(", ") + ")");
 
-    // A real-time run with the music: CPU from the dot curve's start on, for SECONDS of show.
-    const page = await context.newPage();
-    await page.goto(url + "?keys=y+6");
-    await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 60000});
-    const startCpu = browserCpu(profile);
-    const startRetrace = await page.evaluate(() => Skyward.shown.retrace);
-    const startWall = Date.now();
-    await page.waitForTimeout(seconds * 1000);
-    const endCpu = browserCpu(profile);
-    const endRetrace = await page.evaluate(() => Skyward.shown.retrace);
-    const show = (endRetrace - startRetrace) / 70;
-    const wall = (Date.now() - startWall) / 1000;
-    const perSecond = ticks => (1000 * ticks / ticksPerSecond / show).toFixed(1);
-    console.log(show.toFixed(1) + " s of show in " + wall.toFixed(1) + " s of real time (from the dot curve on)");
-    console.log("page (renderer): " + perSecond(endCpu.renderer - startCpu.renderer) +
-                " ms CPU per second of show; all of Chromium: " + perSecond(endCpu.total - startCpu.total) + " ms");
-    await page.close();
+    // A real-time run with the music, with each way of drawing: CPU from the dot curve's start on, for SECONDS of
+    // show. The 2D canvas is what a browser without a GPU or without WebGL2 gets.
+    for (const drawing of ["2d", "webgl"]) {
+      const page = await context.newPage();
+      // The page takes WebGL only where it runs on a GPU; here it is made to take it in software as well, or
+      // to do without it.
+      await page.addInitScript(drawing => {
+        if (drawing === "webgl") {
+          window.skywardWebGLInSoftware = true;
+          return;
+        }
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
+          return type === "webgl2" ? null : getContext.call(this, type, ...rest);
+        };
+      }, drawing);
+      await page.goto(url + "?keys=y+6");
+      await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 60000});
+      const used = await page.evaluate(() => Skyward.drawing.name);
+      const startCpu = browserCpu(profile);
+      const startRetrace = await page.evaluate(() => Skyward.shown.retrace);
+      const startWall = Date.now();
+      await page.waitForTimeout(seconds * 1000);
+      const endCpu = browserCpu(profile);
+      const endRetrace = await page.evaluate(() => Skyward.shown.retrace);
+      const show = (endRetrace - startRetrace) / 70;
+      const wall = (Date.now() - startWall) / 1000;
+      const perSecond = ticks => (1000 * ticks / ticksPerSecond / show).toFixed(1);
+      console.log(used + ": " + show.toFixed(1) + " s of show in " + wall.toFixed(1) +
+                  " s of real time (from the dot curve on)");
+      console.log(used + ": page (renderer): " + perSecond(endCpu.renderer - startCpu.renderer) +
+                  " ms CPU per second of show; all of Chromium: " + perSecond(endCpu.total - startCpu.total) + " ms");
+      await page.close();
+    }
   } finally {
     await context.close();
     fs.rmSync(profile, {recursive: true, force: true});
