@@ -30,6 +30,7 @@
 #include "record/yuv420.h"
 #include "picture/frame.h"
 #include "host/output_file.h"
+#include "host/sound_track.h"
 #include "picture/frame_painter.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -116,17 +117,6 @@ const std::vector<std::string> kQuietFfmpeg = {"-hide_banner", "-nostdin", "-nos
 
 // A name for ffmpeg: with the file protocol named, so that a colon in it is not read as a protocol.
 std::string FfmpegName(const std::string& path) { return "file:" + path; }
-
-// The video's time 0 is retrace 1, the first frame; the sound at video time t is the sound of virtual time
-// t + 1/70 s, so a frame and the mix of its moment lie at the same place in the file.
-uint64_t AudioFramesAtVideoFrame(uint32_t rate, uint64_t video_frame) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(rate) * video_frame / kRetracesPerSecond);
-}
-uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
-  const unsigned __int128 seventieths = static_cast<unsigned __int128>(clock_ns) * kRetracesPerSecond;
-  if (seventieths <= 1'000'000'000u) return 0;
-  return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
-}
 
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
