@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 #include <fcntl.h>
@@ -13,6 +14,35 @@
 namespace {
 
 std::string data_folder;  // --data
+
+// The memory files and their open handles, numbered far above any descriptor of the system.
+const MemoryFile* memory_files = nullptr;
+int memory_file_count = 0;
+constexpr int kMemoryHandleBase = 1 << 30;
+struct OpenMemoryFile {
+  const MemoryFile* file = nullptr;  // nullptr: free
+  uint32_t position = 0;
+};
+std::vector<OpenMemoryFile> memory_handles;
+
+OpenMemoryFile* MemoryHandle(int handle) {
+  const size_t slot = static_cast<size_t>(handle - kMemoryHandleBase);
+  if (handle < kMemoryHandleBase || slot >= memory_handles.size() || !memory_handles[slot].file) return nullptr;
+  return &memory_handles[slot];
+}
+
+int OpenMemory(const std::string& name, int* error_number) {
+  for (int i = 0; i < memory_file_count; ++i) {
+    if (name != memory_files[i].name) continue;
+    size_t slot = 0;
+    while (slot < memory_handles.size() && memory_handles[slot].file) ++slot;
+    if (slot == memory_handles.size()) memory_handles.emplace_back();
+    memory_handles[slot] = {&memory_files[i], 0};
+    return kMemoryHandleBase + static_cast<int>(slot);
+  }
+  *error_number = OsErrorNumber(ENOENT);
+  return -1;
+}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -47,6 +77,12 @@ void TellFoldersSearched(const std::string& name, const std::vector<std::string>
 
 void SetDataFolder(const std::string& folder) { data_folder = folder; }
 
+void SetMemoryFiles(const MemoryFile* files, int count) {
+  memory_files = files;
+  memory_file_count = count;
+  memory_handles.clear();
+}
+
 std::string DataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
   if (Exists(name)) return name;
@@ -63,6 +99,7 @@ std::string DataFilePath(const std::string& name) {
 // must be a regular file, or a folder, whose read fails as it did on DOS. Anything else (a FIFO, a socket, a
 // device) fails as a file that cannot be positioned: ESPIPE.
 int FileOpen(const std::string& name, int* error_number) {
+  if (memory_file_count > 0) return OpenMemory(name, error_number);
   const std::string path = DataFilePath(name);
   int handle;
   do {
@@ -85,6 +122,10 @@ int FileOpen(const std::string& name, int* error_number) {
 }
 
 bool FileSeek(int handle, uint32_t position, int* error_number) {
+  if (OpenMemoryFile* file = MemoryHandle(handle)) {
+    file->position = position;  // past the end, as lseek allows: the read then gives nothing
+    return true;
+  }
   if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) {
     *error_number = OsErrorNumber(errno);
     return false;
@@ -93,6 +134,13 @@ bool FileSeek(int handle, uint32_t position, int* error_number) {
 }
 
 int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_number) {
+  if (OpenMemoryFile* file = MemoryHandle(handle)) {
+    const uint32_t left = file->position < file->file->size ? file->file->size - file->position : 0;
+    const uint32_t count = bytes < left ? bytes : left;
+    std::memcpy(destination, file->file->bytes + file->position, count);
+    file->position += count;
+    return static_cast<int32_t>(count);
+  }
   uint32_t done = 0;
   while (done < bytes) {
     const ssize_t got = ::read(handle, static_cast<char*>(destination) + done, bytes - done);
@@ -108,6 +156,10 @@ int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_numbe
 }
 
 bool FileClose(int handle, int* error_number) {
+  if (OpenMemoryFile* file = MemoryHandle(handle)) {
+    file->file = nullptr;
+    return true;
+  }
   if (::close(handle) != 0) {
     *error_number = OsErrorNumber(errno);
     return false;
