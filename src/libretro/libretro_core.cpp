@@ -132,6 +132,8 @@ bool StartShow() {
   stepper = std::make_unique<Stepper>(*host);
   retraces = 0;
   told_rate = false;
+  told_width = host->Width();  // the start screen's, as retro_get_system_av_info tells
+  told_height = host->Height();
   translator.ReleaseAll();
   held_key = 0;
   pad_down = 0;
