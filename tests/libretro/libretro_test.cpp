@@ -223,6 +223,8 @@ TEST_F(Core, ResetAndASecondLoadEqualAFreshLoad) {
   // A reset after a run on another machine (with other answers), the machine option changed before it.
   Frontend frontend(SKYWARD_LIBRETRO_CORE);
   frontend.variables = {{"skyward_machine", "386sx"}, {"skyward_answers", "music, 5 kHz (1)"}};
+  // Keys still in the keyboard buffer at the reset would answer the fresh start screen.
+  frontend.keys = {{2499, {{'n', 'n'}, {'n', 'n'}, {'n', 'n'}, {'n', 'n'}, {'n', 'n'}}}};
   ASSERT_TRUE(frontend.Load());
   frontend.Run(2500);
   frontend.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", "ask"}};
