@@ -97,7 +97,7 @@ TEST_F(Core, FrameLogAndGeometryEqualTheNativeRun) {
     const double cpu = CpuSeconds() - cpu_before;
     frontend.Run(200);  // the end screen, held
     frontend.Unload();
-    std::printf("%s %s: %.4f CPU-s per second of show in the core\n", c.machine, c.keys,
+    std::printf("%s %s: %.4f CPU-s per second of show, the core and this frontend\n", c.machine, c.keys,
                 cpu * 70 / static_cast<double>(native.size() - 1));
     const std::vector<std::string> core = Lines(ReadTextFile(dir_ + "/core.log"));
     ASSERT_EQ(core.size(), frontend.frames.size() + 1);
