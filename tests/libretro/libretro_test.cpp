@@ -267,30 +267,38 @@ TEST_F(Core, BadContentFailsTheLoadOrEndsWithTheShowsError) {
     ASSERT_FALSE(frontend.log.empty());
     EXPECT_NE(frontend.log.back().find("no such file"), std::string::npos) << frontend.log.back();
   }
-  // A folder of data files: skyward.001 truncated, skyward.002 a FIFO, skyward.004 missing.
-  const std::string data = dir_ + "/data";
-  std::filesystem::create_directory(data);
-  std::vector<uint8_t> first = ReadBytes(std::string(SKYWARD_DATA_DIR) + "/skyward.001");
-  first.resize(1000);
-  WriteBytes(data + "/skyward.001", first);
-  ASSERT_EQ(mkfifo((data + "/skyward.002").c_str(), 0600), 0);
-  std::filesystem::copy_file(std::string(SKYWARD_DATA_DIR) + "/skyward.003", data + "/skyward.003");
+  // Folders of data files: every file cut short (the show goes on with what was read, to its end), and a FIFO in
+  // place of skyward.002 (the show's run-time error at its open).
   struct Case {
-    const char* answers;
-    const char* error;
-  } cases[] = {{"no music", "exit code 29: Runtime error 29 at open of skyward.002."},
-               {"music, 16 kHz (6)", "exit code 29: Runtime error 29 at open of skyward.002."}};
+    const char* name;
+    const char* fifo;  // the file that is a FIFO, or nullptr
+    const char* error;  // what the log must say, or nullptr: the show's end
+  } cases[] = {{"truncated", nullptr, nullptr},
+               {"fifo", "skyward.002", "exit code 29: Runtime error 29 at open of skyward.002."}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answers);
+    SCOPED_TRACE(c.name);
+    const std::string data = dir_ + "/" + c.name;
+    std::filesystem::create_directory(data);
+    for (const char* file : {"skyward.001", "skyward.002", "skyward.003", "skyward.004"}) {
+      if (c.fifo && std::string(file) == c.fifo) {
+        ASSERT_EQ(mkfifo((data + "/" + file).c_str(), 0600), 0);
+        continue;
+      }
+      std::vector<uint8_t> bytes = ReadBytes(std::string(SKYWARD_DATA_DIR) + "/" + file);
+      bytes.resize(bytes.size() / 3);
+      WriteBytes(data + "/" + file, bytes);
+    }
     Frontend frontend(SKYWARD_LIBRETRO_CORE);
-    frontend.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", c.answers}};
+    frontend.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", "music, 16 kHz (6)"}};
+    frontend.keys = KeysOf("@900 space @1700 space @2600 space @5000 space @9000 space");
     ASSERT_TRUE(frontend.Load(data + "/skyward.001"));
-    frontend.Run(3000);
+    frontend.Run(22000);
     bool told = false;
-    for (const std::string& line : frontend.log) told |= line.find(c.error) != std::string::npos;
-    EXPECT_TRUE(told) << "no run-time error in the log";
-    // The error's screen stays: the last frames are all the same picture.
-    EXPECT_EQ(frontend.frames.back().crc, frontend.frames[frontend.frames.size() - 100].crc);
+    for (const std::string& line : frontend.log)
+      told |= line.find(c.error ? c.error : "Our next Demo will be released s00n") != std::string::npos;
+    EXPECT_TRUE(told) << (c.error ? "no run-time error in the log" : "no end screen");
+    // The last screen stays: the same picture two cursor blinks (64 retraces) earlier.
+    EXPECT_EQ(frontend.frames.back().crc, frontend.frames[frontend.frames.size() - 1 - 64].crc);
     frontend.Reset();
     frontend.Run(10);
     EXPECT_EQ(frontend.frames.back().width, 640u) << "a reset starts at the start screen";
