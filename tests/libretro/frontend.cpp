@@ -75,7 +75,7 @@ bool Environment(unsigned command, void* data) {
 
 void VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitch) {
   uLong crc = crc32(0, nullptr, 0);
-  for (unsigned y = 0; data && y < height; ++y)
+  for (unsigned y = 0; current->crc_frames && data && y < height; ++y)
     crc = crc32(crc, static_cast<const Bytef*>(data) + y * pitch, width * 4);
   current->frames.push_back({width, height, static_cast<uint32_t>(crc)});
 }

@@ -44,6 +44,7 @@ class Frontend {
   void Unload();  // retro_unload_game
 
   uint64_t frame = 0;  // retro_runs since the load or reset
+  bool crc_frames = true;  // false: the pictures' CRCs are left out (SeenFrame::crc 0), for the benchmark
   std::vector<SeenFrame> frames;
   std::vector<int16_t> audio;  // every sample the core gave, stereo
   std::vector<uint64_t> audio_per_frame;  // stereo frames given in each retro_run

@@ -2,7 +2,6 @@
 // the geometry at the mode changes, input by keyboard and gamepad, reset and a second load, bad content.
 #include <gtest/gtest.h>
 #include <libretro.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -52,13 +51,6 @@ std::vector<std::string> NativeFrameLog(const std::string& machine, const std::s
   return Lines(ReadTextFile(dir + "/native.log"));
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 class Core : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,13 +84,8 @@ TEST_F(Core, FrameLogAndGeometryEqualTheNativeRun) {
     EXPECT_EQ(frontend.fps, 70.0);
     EXPECT_FLOAT_EQ(static_cast<float>(frontend.aspect), 4.0f / 3.0f);
     EXPECT_EQ(frontend.base_width * 10 + frontend.base_height, 640u * 10 + 400u) << "the start screen's size";
-    const double cpu_before = CpuSeconds();
-    frontend.Run(native.size() - 1);
-    const double cpu = CpuSeconds() - cpu_before;
-    frontend.Run(200);  // the end screen, held
+    frontend.Run(native.size() - 1 + 200);  // and the end screen, held
     frontend.Unload();
-    std::printf("%s %s: %.4f CPU-s per second of show, the core and this frontend\n", c.machine, c.keys,
-                cpu * 70 / static_cast<double>(native.size() - 1));
     const std::vector<std::string> core = Lines(ReadTextFile(dir_ + "/core.log"));
     ASSERT_EQ(core.size(), frontend.frames.size() + 1);
     EXPECT_TRUE(std::equal(native.begin(), native.end(), core.begin())) << "the frame logs differ";
