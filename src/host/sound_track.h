@@ -25,7 +25,6 @@ class SoundTrack {
   // The samples made and not yet handed on: the host takes them (and clears the vector).
   std::vector<int16_t>& Samples() { return samples_; }
   uint32_t Rate() const { return rate_; }
-  bool RateChosen() const { return chosen_; }
 
  private:
   void WriteUntil(uint64_t total);

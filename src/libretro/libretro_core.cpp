@@ -34,8 +34,10 @@ std::string content_folder;
 std::unique_ptr<LibretroHost> host;
 std::unique_ptr<Stepper> stepper;
 uint64_t retraces = 0;  // steps of this run of the show
+// What the frontend was told last (retro_get_system_av_info, then the changes): kept over a reset, which starts
+// the show again at the start screen's size and the silence's rate.
 int told_width = 0, told_height = 0;
-bool told_rate = false;
+uint32_t told_rate = 0;
 
 // The keyboard callback's events, kept until the next frame hands them to the show.
 struct KeyEvent {
@@ -131,9 +133,6 @@ bool StartShow() {
   }
   stepper = std::make_unique<Stepper>(*host);
   retraces = 0;
-  told_rate = false;
-  told_width = host->Width();  // the start screen's, as retro_get_system_av_info tells
-  told_height = host->Height();
   translator.ReleaseAll();
   held_key = 0;
   pad_down = 0;
@@ -284,6 +283,12 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
     content_folder = path.parent_path().empty() ? "." : path.parent_path().string();
   }
   loaded = StartShow();
+  if (loaded) {
+    const retro_system_av_info info = AvInfo();  // as the frontend asks for it after the load
+    told_width = static_cast<int>(info.geometry.base_width);
+    told_height = static_cast<int>(info.geometry.base_height);
+    told_rate = static_cast<uint32_t>(info.timing.sample_rate);
+  }
   return loaded;
 }
 
@@ -305,8 +310,8 @@ RETRO_API void retro_run() {
   if (stepper->Step()) ++retraces;
   for (const auto& [level, text] : host->Messages()) Log(level ? RETRO_LOG_ERROR : RETRO_LOG_INFO, text);
   host->Messages().clear();
-  if (host->Track().RateChosen() && !told_rate) {
-    told_rate = true;
+  if (host->Track().Rate() != told_rate) {
+    told_rate = host->Track().Rate();
     retro_system_av_info info = AvInfo();
     environment(RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO, &info);
     told_width = host->Width();

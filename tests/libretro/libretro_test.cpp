@@ -220,10 +220,17 @@ TEST_F(Core, ResetAndASecondLoadEqualAFreshLoad) {
   frontend.Forget();
   frontend.Run(kFrames);
   Seen reset = SeenOf(frontend);
-  // The first frame after a reset may tell the geometry again: the run before it ended in another mode.
-  if (!reset.changes.empty() && reset.changes.front().first == 1 && reset.changes.front().second == 0 &&
-      (fresh.changes.empty() || fresh.changes.front().first != 1))
+  // The first frame after the reset tells the frontend the start screen's size and the silence's rate again:
+  // the run before it had left both elsewhere.
+  ASSERT_FALSE(fresh.changes.empty());
+  ASSERT_NE(fresh.changes.front().first, 1u);
+  std::vector<std::pair<uint64_t, double>> first;
+  while (!reset.changes.empty() && reset.changes.front().first == 1) {
+    first.push_back(reset.changes.front());
     reset.changes.erase(reset.changes.begin());
+  }
+  EXPECT_EQ(first, (std::vector<std::pair<uint64_t, double>>{{1, 16000.0}}));
+  EXPECT_EQ(frontend.changes.front().width, 640u);
   EXPECT_TRUE(reset.pictures == fresh.pictures) << "the pictures after a reset differ from a fresh load's";
   EXPECT_TRUE(reset.audio == fresh.audio) << "the sound after a reset differs from a fresh load's";
   EXPECT_TRUE(reset.changes == fresh.changes);
