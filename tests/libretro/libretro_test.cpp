@@ -23,7 +23,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A key script of single characters, "space" and @N, as key presses of the frontend by frame.
+// A key script of single characters, a few key names and @N, as key presses of the frontend by frame: a key
+// without a character as its key code alone, Enter with the carriage return that frontends send with it.
 std::map<uint64_t, std::vector<KeyPress>> KeysOf(const std::string& script) {
   std::map<uint64_t, std::vector<KeyPress>> keys;
   std::istringstream in(script);
@@ -33,6 +34,14 @@ std::map<uint64_t, std::vector<KeyPress>> KeysOf(const std::string& script) {
       at = std::stoull(word.substr(1));
     else if (word == "space")
       keys[at].push_back({RETROK_SPACE, ' '});
+    else if (word == "enter")
+      keys[at].push_back({RETROK_RETURN, '\r'});
+    else if (word == "esc")
+      keys[at].push_back({RETROK_ESCAPE, 0});
+    else if (word == "f1")
+      keys[at].push_back({RETROK_F1, 0});
+    else if (word == "up")
+      keys[at].push_back({RETROK_UP, 0});
     else
       keys[at].push_back({static_cast<unsigned>(word[0]), static_cast<uint32_t>(word[0])});
   }
@@ -71,7 +80,8 @@ TEST_F(Core, FrameLogAndGeometryEqualTheNativeRun) {
   } cases[] = {{"unlimited", "y 6 @900 space @1700 space @2600 space"},
                {"unlimited", "n @1500 space @4000 space"},
                {"486dx2", "y 6 @900 space @1700 space @2600 space"},
-               {"486dx2", "y 2 @3000 space @9000 space"}};
+               {"486dx2", "y 2 @3000 space @9000 space"},
+               {"unlimited", "y 6 @900 esc @1200 f1 @1700 enter @2200 up"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.machine) + ": " + c.keys);
     const std::vector<std::string> native = NativeFrameLog(c.machine, c.keys, dir_);
