@@ -113,9 +113,9 @@ void HostBase::PrintStats() const {
     std::fprintf(stderr, "  stopped or starved         %.2f s\n", static_cast<double>(stopped_ns_) / 1e9);
 }
 
-void HostBase::AfterEnd(DisplayView view_left) {
+void HostBase::AfterEnd(int exit_code, DisplayView view_left) {
   ConsoleShowDosPrompt();
-  const uint64_t hold = HoldAfterEnd(view_left);
+  const uint64_t hold = HoldAfterEnd(exit_code, view_left);
   if (hold == kHoldUntilKey) {
     FlushKeyboard();
     while (!KeyWaiting()) IdleToNextRetrace();

@@ -33,7 +33,7 @@ class HostBase : public Host {
 
   // After the program has ended, not by a stop signal, the display left in view_left: DOS's prompt below the last
   // text, and the monitor goes on showing its picture for as long as the host holds it (HoldAfterEnd).
-  void AfterEnd(DisplayView view_left);
+  void AfterEnd(int exit_code, DisplayView view_left);
 
   void OnRetrace(const FrameRecord& frame) final;
   // Headless: the virtual clock runs on to the next scripted key; with none left, the run ends with 64.
@@ -49,9 +49,11 @@ class HostBase : public Host {
 
  protected:
   static constexpr uint64_t kHoldUntilKey = UINT64_MAX;
-  // How many retraces the host goes on showing the last picture after the end (kHoldUntilKey: until a key). A
-  // headless run ends at once; a recording holds the picture, a window waits for a key.
-  virtual uint64_t HoldAfterEnd(DisplayView /*view_left*/) { return 0; }
+  static constexpr uint64_t kHoldForever = UINT64_MAX - 1;  // until the host ends the program itself
+  // How many retraces the host goes on showing the last picture after the program ended with exit_code
+  // (kHoldUntilKey: until a key). A headless run ends at once; a recording holds the picture, a window waits
+  // for a key.
+  virtual uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView /*view_left*/) { return 0; }
   // The host's own work at a retrace, after the frame log, the dumps and the scripted keys.
   virtual void Present(const FrameRecord& /*frame*/) {}
   const Options& options() const { return options_; }

@@ -54,7 +54,7 @@ int RunProgram(HostBase& host) {
   // then keeps the program's own exit code.
   if (exit_code < 128) {
     try {
-      host.AfterEnd(ShownView());
+      host.AfterEnd(exit_code, ShownView());
     } catch (const ProgramEnd& end) {
       if (end.exit_code >= 128) exit_code = end.exit_code;
     }

@@ -112,7 +112,12 @@ void Mix(int16_t* stereo, int frames) {
   std::memset(stereo, 0, static_cast<size_t>(bytes));
 }
 
-void StopAtExit() { MusicStop(); }
+// At the process's end, or when a frontend unloads the libretro core that holds the player.
+void StopAtExit() {
+  MusicStop();
+  xmp_free_context(Context);
+  Context = nullptr;
+}
 
 }  // namespace
 

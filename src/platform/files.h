@@ -12,6 +12,16 @@ std::string DataFilePath(const std::string& name);
 // The same without the message: empty when the default search finds the file nowhere.
 std::string FoundDataFilePath(const std::string& name);
 
+// Data files that the program carries inside itself (a host with no files of its own, the libretro core): while
+// set, every name is looked up among them only, as with --data. Empty: the folders again. The bytes must stay
+// until the files are set again.
+struct MemoryFile {
+  const char* name;
+  const uint8_t* bytes;
+  uint32_t size;
+};
+void SetMemoryFiles(const MemoryFile* files, int count);
+
 // Each returns false (or -1) and sets *error_number on failure.
 int FileOpen(const std::string& name, int* error_number);
 bool FileSeek(int handle, uint32_t position, int* error_number);

@@ -28,6 +28,7 @@
 #include "record/yuv420.h"
 #include "picture/frame.h"
 #include "host/output_file.h"
+#include "host/sound_track.h"
 #include "picture/frame_painter.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -148,17 +149,6 @@ const std::vector<std::string> kQuietFfmpeg = {"-hide_banner", "-nostdin", "-nos
 
 // How long ffprobe may read a finished file back: the time to read it from a slow disk, and more.
 int ProbeLimitS(int64_t bytes) { return static_cast<int>(10 + bytes / 10'000'000); }
-
-// The video's time 0 is retrace 1, the first frame; the sound at video time t is the sound of virtual time
-// t + 1/70 s, so a frame and the mix of its moment lie at the same place in the file.
-uint64_t AudioFramesAtVideoFrame(uint32_t rate, uint64_t video_frame) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(rate) * video_frame / kRetracesPerSecond);
-}
-uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
-  const unsigned __int128 seventieths = static_cast<unsigned __int128>(clock_ns) * kRetracesPerSecond;
-  if (seventieths <= 1'000'000'000u) return 0;
-  return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
-}
 
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -321,7 +311,7 @@ class RecordHost final : public HostBase {
 
  protected:
   // The last picture, with DOS's prompt below a text screen, for two more seconds.
-  uint64_t HoldAfterEnd(DisplayView /*view_left*/) override { return clip_ended_ ? 0 : kHoldRetraces; }
+  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView /*view_left*/) override { return clip_ended_ ? 0 : kHoldRetraces; }
 
   void Present(const FrameRecord& frame) override {
     if (clip_ended_) return;

@@ -86,7 +86,7 @@ class WebHost final : public HostBase {
   // The last text screen stays, with DOS's prompt and its cursor, until a key. A program that ended in a
   // graphics mode (a run-time error) wrote its message to the text screen, which a page without a terminal
   // shows then, as the text mode shows it.
-  uint64_t HoldAfterEnd(DisplayView view_left) override {
+  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
     if (options().headless) return 0;
     if (view_left == DisplayView::Text) return kHoldUntilKey;
     FrameRecord text;

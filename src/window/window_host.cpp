@@ -101,7 +101,7 @@ class WindowHost final : public HostBase {
 
   // The last text screen stays, with DOS's prompt, until a key or the window's closing. A program that ended in
   // a graphics mode (a run-time error) leaves nothing to read: the window closes at once.
-  uint64_t HoldAfterEnd(DisplayView view_left) override {
+  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
     return view_left == DisplayView::Text ? kHoldUntilKey : 0;
   }
 

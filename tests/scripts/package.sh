@@ -32,6 +32,11 @@ for file in games/skyward share/skyward/skyward.001 share/skyward/skyward.002 sh
   share/doc/skyward/copyright share/doc/skyward/changelog.gz share/metainfo/invalid.skyward.Skyward.metainfo.xml; do
   [[ -f $root/$file ]] || fail "the package has no /usr/$file"
 done
+# The libretro core, when the build made one, where RetroArch looks.
+if [[ -f $build/src/libretro/skyward_libretro.so ]]; then
+  ls "$root"/lib/*/libretro/skyward_libretro.so >/dev/null 2>&1 || fail "the package has no libretro core"
+  [[ -f $root/share/libretro/info/skyward_libretro.info ]] || fail "the package has no core info file"
+fi
 desktop-file-validate "$root/share/applications/skyward.desktop" >"$work/validate" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/validate")"
 [[ ! -s $work/validate ]] || fail "desktop-file-validate: $(cat "$work/validate")"

@@ -1,0 +1,345 @@
+// The libretro API of the core: the frontend loads it (with no content, or with a skyward.001 whose folder holds
+// the data files), calls retro_run once per frame and gets one retrace of the show each time: its picture at
+// its own size, the music's samples of that retrace, the keys it delivered since the last frame.
+#include <libretro.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "host/program.h"
+#include "host/stepper.h"
+#include "libretro_host.h"
+#include "libretro_keys.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+retro_environment_t environment = nullptr;
+retro_video_refresh_t video_refresh = nullptr;
+retro_audio_sample_batch_t audio_batch = nullptr;
+retro_input_poll_t input_poll = nullptr;
+retro_input_state_t input_state = nullptr;
+retro_log_printf_t log_printf = nullptr;
+
+// The game: where its data files are (empty: the ones inside the core), the show's host and its stepper.
+bool loaded = false;
+std::string content_folder;
+std::unique_ptr<LibretroHost> host;
+std::unique_ptr<Stepper> stepper;
+uint64_t retraces = 0;  // steps of this run of the show
+// What the frontend was told last (retro_get_system_av_info, then the changes): kept over a reset, which starts
+// the show again at the start screen's size and the silence's rate.
+int told_width = 0, told_height = 0;
+uint32_t told_rate = 0;
+
+// The keyboard callback's events, kept until the next frame hands them to the show.
+struct KeyEvent {
+  bool down;
+  unsigned keycode;
+  uint32_t character;
+  uint16_t modifiers;
+};
+std::mutex key_mutex;
+std::deque<KeyEvent> key_events;
+PcKeyTranslator translator;
+uint32_t held_key = 0;   // the key of the last key-down, for the frontend's own repeats
+uint16_t pad_down = 0;   // the gamepad's buttons at the last frame, one bit a kPadKeys entry
+
+void Log(retro_log_level level, const std::string& text) {
+  if (log_printf)
+    log_printf(level, "[Skyward] %s\n", text.c_str());
+  else
+    std::fprintf(stderr, "[Skyward] %s\n", text.c_str());
+}
+
+const char* Variable(const char* key) {
+  retro_variable variable{key, nullptr};
+  if (environment && environment(RETRO_ENVIRONMENT_GET_VARIABLE, &variable) && variable.value) return variable.value;
+  return nullptr;
+}
+
+// The core options: the start screen's answers (typed at the start as a key script would) and the machine.
+struct Answer {
+  const char* value;
+  const char* keys;
+};
+constexpr Answer kAnswers[] = {
+    {"ask", ""},           {"music, 16 kHz (6)", "y 6"}, {"music, 12 kHz (5)", "y 5"},
+    {"music, 10 kHz (4)", "y 4"}, {"music, 8 kHz (3)", "y 3"},  {"music, 6 kHz (2)", "y 2"},
+    {"music, 5 kHz (1)", "y 1"},  {"no music", "n"},
+};
+const retro_variable kVariables[] = {
+    {"skyward_answers",
+     "Start screen answers; ask|music, 16 kHz (6)|music, 12 kHz (5)|music, 10 kHz (4)|music, 8 kHz (3)|"
+     "music, 6 kHz (2)|music, 5 kHz (1)|no music"},
+    {"skyward_machine", "Machine (at the next reset); 486dx2|386sx|386dx|486sx|486dx|fast|unlimited"},
+    {nullptr, nullptr},
+};
+
+// The program's own options for diagnostics, from SKYWARD_LIBRETRO_OPTIONS (for example "--time 20:15:07.42
+// --frame-log FILE"): the same words as on the command line, separated by blanks.
+std::optional<Options> DiagnosticOptions() {
+  std::vector<std::string> words{"skyward"};
+  if (const char* text = std::getenv("SKYWARD_LIBRETRO_OPTIONS")) {
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  int exit_code = 0;
+  std::optional<Options> options = ParseOptions(static_cast<int>(argv.size()), argv.data(), &exit_code);
+  if (!options) Log(RETRO_LOG_ERROR, "SKYWARD_LIBRETRO_OPTIONS is not a valid set of options (left out)");
+  return options;
+}
+
+void StopShow() {
+  stepper.reset();  // the show's thread ends, the host's outputs are closed
+  host.reset();
+}
+
+bool StartShow() {
+  StopShow();
+  Options options = DiagnosticOptions().value_or(Options{});
+  options.headless = true;
+  if (const char* machine = Variable("skyward_machine")) options.machine = machine;
+  std::string keys = options.keys;
+  if (const char* answers = Variable("skyward_answers"))
+    for (const Answer& answer : kAnswers)
+      if (std::strcmp(answer.value, answers) == 0 && *answer.keys) keys = std::string(answer.keys) + " " + keys;
+  std::vector<ScriptedKey> script;
+  std::string error;
+  if (!ParseKeyScript(keys, &script, &error)) {
+    Log(RETRO_LOG_ERROR, "the key script: " + error);
+    script.clear();
+  }
+  options.data_folder = content_folder;
+  if (content_folder.empty())
+    SetMemoryFiles(kEmbeddedData, kEmbeddedFiles);
+  else
+    SetMemoryFiles(nullptr, 0);
+  ResetMachine(MachineSetupOf(options));
+  host = std::make_unique<LibretroHost>(options, std::move(script));
+  if (!host->OpenOutputs(&error)) {
+    Log(RETRO_LOG_ERROR, error);
+    host.reset();
+    return false;
+  }
+  stepper = std::make_unique<Stepper>(*host);
+  retraces = 0;
+  translator.ReleaseAll();
+  held_key = 0;
+  pad_down = 0;
+  {
+    std::lock_guard<std::mutex> lock(key_mutex);
+    key_events.clear();
+  }
+  return true;
+}
+
+void OnKeyboard(bool down, unsigned keycode, uint32_t character, uint16_t modifiers) {
+  std::lock_guard<std::mutex> lock(key_mutex);
+  key_events.push_back({down, keycode, character, modifiers});
+}
+
+std::string Utf8(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The keys of the frames since the last one, handed to the show while it waits between two retraces: as the
+// window hands them over at a retrace.
+void DeliverKeys() {
+  const uint64_t now_ns = RetraceTimeNs(retraces);
+  auto push = [](const std::vector<PcKeyPress>& presses) {
+    for (const PcKeyPress& press : presses) PushKey(press.character, press.scan);
+  };
+  std::deque<KeyEvent> events;
+  {
+    std::lock_guard<std::mutex> lock(key_mutex);
+    events.swap(key_events);
+  }
+  for (const KeyEvent& event : events) {
+    if (!event.down) {
+      translator.KeyUp(event.keycode);
+      if (held_key == event.keycode) held_key = 0;
+      continue;
+    }
+    // A frontend sends a key's character with its key-down, or in an event of its own without a key code.
+    if (event.keycode != RETROK_UNKNOWN) {
+      const bool repeat = held_key == event.keycode;
+      held_key = event.keycode;
+      push(translator.KeyDown(PcKeyOfRetro(event.keycode), ModifiersOfRetro(event.modifiers), event.keycode,
+                              repeat, now_ns)
+               .presses);
+    }
+    if (event.character != 0) push(translator.Text(Utf8(event.character).c_str(), now_ns).presses);
+  }
+  if (std::optional<PcKeyPress> repeat = translator.NextRepeat(now_ns)) PushKey(repeat->character, repeat->scan);
+
+  if (!input_state) return;
+  for (size_t i = 0; i < std::size(kPadKeys); ++i) {
+    const bool down = input_state(0, RETRO_DEVICE_JOYPAD, 0, kPadKeys[i].button) != 0;
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
+    if (down && !(pad_down & bit)) PushKey(static_cast<uint8_t>(kPadKeys[i].character), ScanCodeOf(kPadKeys[i].character));
+    pad_down = static_cast<uint16_t>(down ? pad_down | bit : pad_down & ~bit);
+  }
+}
+
+retro_system_av_info AvInfo() {
+  retro_system_av_info info{};
+  info.geometry.base_width = host ? static_cast<unsigned>(host->Width()) : kTextPixelWidth;
+  info.geometry.base_height = host ? static_cast<unsigned>(host->Height()) : kTextPixelHeight;
+  info.geometry.max_width = kTextPixelWidth;
+  info.geometry.max_height = kTextPixelHeight;
+  info.geometry.aspect_ratio = 4.0f / 3.0f;
+  info.timing.fps = static_cast<double>(kRetracesPerSecond);
+  info.timing.sample_rate = host ? host->Track().Rate() : kSilentRate;
+  return info;
+}
+
+}  // namespace
+
+RETRO_API unsigned retro_api_version() { return RETRO_API_VERSION; }
+
+RETRO_API void retro_set_environment(retro_environment_t callback) {
+  environment = callback;
+  bool no_game = true;
+  callback(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
+  callback(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(kVariables));
+  retro_log_callback log{};
+  log_printf = callback(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
+}
+RETRO_API void retro_set_video_refresh(retro_video_refresh_t callback) { video_refresh = callback; }
+RETRO_API void retro_set_audio_sample(retro_audio_sample_t) {}
+RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback) { audio_batch = callback; }
+RETRO_API void retro_set_input_poll(retro_input_poll_t callback) { input_poll = callback; }
+RETRO_API void retro_set_input_state(retro_input_state_t callback) { input_state = callback; }
+RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
+
+RETRO_API void retro_init() {}
+RETRO_API void retro_deinit() { StopShow(); }
+
+RETRO_API void retro_get_system_info(retro_system_info* info) {
+  *info = retro_system_info{};
+  info->library_name = "Skyward";
+  info->library_version = SKYWARD_VERSION;
+  info->valid_extensions = "001";
+  info->need_fullpath = true;  // the other data files lie beside it
+  info->block_extract = true;
+}
+
+RETRO_API void retro_get_system_av_info(retro_system_av_info* info) { *info = AvInfo(); }
+
+RETRO_API bool retro_load_game(const retro_game_info* game) {
+  retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
+  if (!environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
+    Log(RETRO_LOG_ERROR, "the frontend cannot take XRGB8888 pictures");
+    return false;
+  }
+  static const retro_keyboard_callback keyboard{OnKeyboard};
+  environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, const_cast<retro_keyboard_callback*>(&keyboard));
+  static const retro_input_descriptor descriptors[] = {
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_A, "Music: yes (y)"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_B, "Music: no (n)"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_UP, "Machine speed 6"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_RIGHT, "Machine speed 5"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_DOWN, "Machine speed 4"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_LEFT, "Machine speed 3"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_L, "Machine speed 2"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_R, "Machine speed 1"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_START, "Next part (Space)"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_SELECT, "Next part (Space)"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_X, "Next part (Space)"},
+      {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_Y, "Next part (Space)"},
+      {0, 0, 0, 0, nullptr},
+  };
+  environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, const_cast<retro_input_descriptor*>(descriptors));
+
+  content_folder.clear();
+  if (game && game->path && *game->path) {
+    const std::filesystem::path path(game->path);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+      Log(RETRO_LOG_ERROR, std::string(game->path) + ": no such file");
+      return false;
+    }
+    content_folder = path.parent_path().empty() ? "." : path.parent_path().string();
+  }
+  loaded = StartShow();
+  if (loaded) {
+    const retro_system_av_info info = AvInfo();  // as the frontend asks for it after the load
+    told_width = static_cast<int>(info.geometry.base_width);
+    told_height = static_cast<int>(info.geometry.base_height);
+    told_rate = static_cast<uint32_t>(info.timing.sample_rate);
+  }
+  return loaded;
+}
+
+RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+
+RETRO_API void retro_unload_game() {
+  StopShow();
+  loaded = false;
+}
+
+RETRO_API void retro_reset() {
+  if (loaded) loaded = StartShow();
+}
+
+RETRO_API void retro_run() {
+  if (input_poll) input_poll();
+  if (!host) return;
+  DeliverKeys();
+  if (stepper->Step()) ++retraces;
+  for (const auto& [level, text] : host->Messages()) Log(level ? RETRO_LOG_ERROR : RETRO_LOG_INFO, text);
+  host->Messages().clear();
+  if (host->Track().Rate() != told_rate) {
+    told_rate = host->Track().Rate();
+    retro_system_av_info info = AvInfo();
+    environment(RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO, &info);
+    told_width = host->Width();
+    told_height = host->Height();
+  } else if (host->Width() != told_width || host->Height() != told_height) {
+    retro_game_geometry geometry = AvInfo().geometry;
+    environment(RETRO_ENVIRONMENT_SET_GEOMETRY, &geometry);
+    told_width = host->Width();
+    told_height = host->Height();
+  }
+  video_refresh(host->Pixels(), static_cast<unsigned>(host->Width()), static_cast<unsigned>(host->Height()),
+                static_cast<size_t>(host->Width()) * sizeof(uint32_t));
+  std::vector<int16_t>& samples = host->Track().Samples();
+  for (size_t done = 0; done < samples.size() / 2;) {
+    const size_t taken = audio_batch(samples.data() + 2 * done, samples.size() / 2 - done);
+    if (taken == 0) break;
+    done += taken;
+  }
+  samples.clear();
+}
+
+// No savestates: the show's place is its thread's call stack (inside a fade's loop, a key wait), which cannot be
+// written down and set back exactly.
+RETRO_API size_t retro_serialize_size() { return 0; }
+RETRO_API bool retro_serialize(void*, size_t) { return false; }
+RETRO_API bool retro_unserialize(const void*, size_t) { return false; }
+RETRO_API void retro_cheat_reset() {}
+RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
+RETRO_API unsigned retro_get_region() { return RETRO_REGION_NTSC; }
+RETRO_API void* retro_get_memory_data(unsigned) { return nullptr; }
+RETRO_API size_t retro_get_memory_size(unsigned) { return 0; }

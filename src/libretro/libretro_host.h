@@ -1,0 +1,51 @@
+// The host of the libretro core: the show runs on a Stepper, one retrace per retro_run. At each retrace the host
+// keeps the picture as XRGB8888 at its own size and cuts the music at the retrace; retro_run hands both to the
+// frontend on its own thread after the step. Nothing here calls the frontend.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host_base.h"
+#include "host/sound_track.h"
+#include "platform/clock.h"
+#include "picture/frame.h"
+#include "platform/files.h"
+
+// The build's data files inside the core (embedded_data.cpp, generated).
+constexpr int kEmbeddedFiles = 4;
+extern const MemoryFile kEmbeddedData[kEmbeddedFiles];
+
+// The rate of the silence before the first module and of a show without music.
+constexpr uint32_t kSilentRate = 16000;
+
+class LibretroHost : public HostBase {
+ public:
+  LibretroHost(const Options& options, std::vector<ScriptedKey> keys);
+
+  const uint32_t* Pixels() const { return pixels_.data(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  SoundTrack& Track() { return track_; }
+  // The messages for the frontend's log since the last take (level 0 information, 1 an error).
+  std::vector<std::pair<int, std::string>>& Messages() { return messages_; }
+
+ protected:
+  void Present(const FrameRecord& frame) override;
+  // The keys come from the frontend between the retraces.
+  void WaitForKey() override { IdleToNextRetrace(); }
+  void ConsoleLine(const std::string& line) override;
+  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override;
+  void StopSound() override { track_.Stop(); }
+  // The last picture stays until the frontend resets or unloads the core (the Stepper's stop ends the wait).
+  uint64_t HoldAfterEnd(int exit_code, DisplayView view_left) override;
+
+ private:
+  ColourTable colours_;
+  std::vector<uint32_t> pixels_;
+  int width_ = kTextPixelWidth, height_ = kTextPixelHeight;
+  SoundTrack track_{kSilentRate};
+  std::string last_line_;
+  std::vector<std::pair<int, std::string>> messages_;
+};

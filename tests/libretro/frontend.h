@@ -1,0 +1,64 @@
+// A libretro frontend of the tests' own: loads a core with dlopen, answers its environment calls, delivers
+// keyboard and gamepad input at given frames and keeps what each retro_run gave (the picture's size and CRC,
+// the sound as raw samples, the changes of geometry and rate, the core's log).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SeenFrame {
+  unsigned width, height;
+  uint32_t crc;  // CRC-32 of the XRGB8888 pixels, row by row
+};
+
+struct AvChange {
+  uint64_t frame;  // the retro_run (1, 2, ...) that told it
+  unsigned width, height;
+  double sample_rate;  // 0: a geometry change only
+};
+
+struct KeyPress {
+  unsigned keycode;
+  uint32_t character;
+};
+
+class Frontend {
+ public:
+  // Loads the core (dlopen, retro_set_*, retro_init); Loaded() says whether that worked.
+  explicit Frontend(const std::string& core_path);
+  ~Frontend();  // retro_deinit, dlclose
+  bool Loaded() const { return api_ != nullptr; }
+
+  std::map<std::string, std::string> variables;  // the core options' values
+  // Input by frame: the keys pressed (down and up) before retro_run n + 1, the pad's buttons (a bit per
+  // RETRO_DEVICE_ID_JOYPAD_*) held during retro_run n + 1.
+  std::map<uint64_t, std::vector<KeyPress>> keys;
+  std::map<uint64_t, uint16_t> pad;
+
+  // retro_load_game with the content's path (empty: no content). False when the core refused it.
+  bool Load(const std::string& content = "");
+  // retro_run frames times, keeping what each gave.
+  void Run(uint64_t frames);
+  void Reset();   // retro_reset; the frames count on from 0
+  void Unload();  // retro_unload_game
+
+  uint64_t frame = 0;  // retro_runs since the load or reset
+  bool crc_frames = true;  // false: the pictures' CRCs are left out (SeenFrame::crc 0), for the benchmark
+  std::vector<SeenFrame> frames;
+  std::vector<int16_t> audio;  // every sample the core gave, stereo
+  std::vector<uint64_t> audio_per_frame;  // stereo frames given in each retro_run
+  std::vector<AvChange> changes;
+  std::vector<std::string> log;
+  double sample_rate = 0;  // from retro_get_system_av_info, then SET_SYSTEM_AV_INFO
+  unsigned base_width = 0, base_height = 0;
+  double fps = 0, aspect = 0;
+  // Clears what was kept (not the input).
+  void Forget();
+
+  struct Api;
+
+ private:
+  void* library_ = nullptr;
+  Api* api_ = nullptr;
+};
