@@ -239,8 +239,9 @@ class RecordHost final : public HostBase {
     }
     std::vector<std::string> arguments = kQuietFfmpeg;
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+    const std::string rate = std::to_string(rate_);
     for (const char* argument : {"-f", "rawvideo", "-pix_fmt", format_.yuv420 ? "yuv420p" : "bgr0", "-video_size",
-                                 size.c_str(), "-framerate", std::to_string(rate_).c_str(), "-i", "pipe:0", "-vf"})
+                                 size.c_str(), "-framerate", rate.c_str(), "-i", "pipe:0", "-vf"})
       arguments.emplace_back(argument);
     // Shown at 4:3: the width of a sample against its height.
     arguments.push_back("setsar=" + std::to_string(4 * height_) + "/" + std::to_string(3 * width_));

@@ -127,7 +127,7 @@ std::vector<int16_t> NativeMix(const std::string& keys, const std::string& dir) 
   EXPECT_EQ(std::system(command.c_str()), 0);
   const std::vector<uint8_t> bytes = ReadBytes(dir + "/show.raw");
   std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 
