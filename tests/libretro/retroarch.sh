@@ -13,7 +13,7 @@ for tool in retroarch compare timeout; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 # A core built with the sanitizers needs their run-time first in the process, which RetroArch's is not.
-if ldd "$core" | grep -q 'libasan\|libubsan'; then
+if [[ $(ldd "$core") == *libasan* || $(ldd "$core") == *libubsan* ]]; then
   echo "the core is built with the sanitizers, which RetroArch cannot load: skipped (the test frontend runs it)"
   exit 77
 fi
