@@ -14,17 +14,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-expect_equal() {  # what, expected, actual
-  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
-}
 no_partial_files() {  # what
   local left
   left=$(find . -maxdepth 1 -name '.*partial*' | tr '\n' ' ')
   [[ -z "$left" ]] || fail "$1: partial files left: $left"
-}
-probe() {  # file, stream (v:0 or a:0), entries
-  ffprobe -v error -select_streams "$2" -count_packets -show_entries "stream=$3" -of default=nw=1:nk=1 "$1" |
-    tr '\n' ' ' | sed 's/ $//'
 }
 short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --data "$data")
 sanitized=$(ldd "$skyward" | grep -c 'libasan\|libubsan' || true)

@@ -14,13 +14,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-expect_equal() {  # what, expected, actual
-  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
-}
-probe() {  # file, stream (v:0 or a:0), entries
-  ffprobe -v error -select_streams "$2" -count_packets -show_entries "stream=$3" -of default=nw=1:nk=1 "$1" |
-    tr '\n' ' ' | sed 's/ $//'
-}
 # The video frame n (from 0) as rgb24 bytes, and a frame dump doubled to the video's 640 x 400, by their MD5.
 frame_md5() {  # video, n
   ffmpeg -nostdin -v error -i "$1" -vf "select=eq(n\,$2)" -frames:v 1 -f rawvideo -pix_fmt rgb24 - | md5sum

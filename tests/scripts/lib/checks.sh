@@ -12,6 +12,14 @@ finish() {  # what the checks are, what passed
   fi
   echo "$2"
 }
+# A check of a value, and the entries of a stream of a video file (ffprobe), blank-separated.
+expect_equal() {  # what, expected, actual
+  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
+}
+probe() {  # file, stream (v:0 or a:0), entries
+  ffprobe -v error -select_streams "$2" -count_packets -show_entries "stream=$3" -of default=nw=1:nk=1 "$1" |
+    tr '\n' ' ' | sed 's/ $//'
+}
 # Whether the process pid is alive and not yet a zombie.
 running() {  # pid
   local state
