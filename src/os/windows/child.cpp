@@ -63,7 +63,8 @@ int OsStartChild(const char* program, const std::vector<std::string>& arguments,
   // The program from PATH alone (not from the program's own or the current folder, as CreateProcess would).
   const char* path = std::getenv("PATH");
   wchar_t found[MAX_PATH];
-  if (!path || !SearchPathW(Wide(path).c_str(), Wide(program).c_str(), L".exe", MAX_PATH, found, nullptr))
+  if (!path || !SearchPathW(Wide(path).c_str(), Wide(program + std::string(".exe")).c_str(), nullptr, MAX_PATH, found,
+                            nullptr))
     return ENOENT;
   std::wstring line;
   AppendArgument(&line, Wide(program));

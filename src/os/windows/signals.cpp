@@ -36,15 +36,17 @@ void InstallStopSignals() {
 
 int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }
 
-// A program of the GUI subsystem gets no console: started from a command line, it writes to that console (when
-// its output is not redirected), and double-clicked it has none. Every file is binary (no CR before LF, no end
-// at a byte 26), and the console shows UTF-8.
+// A program of the GUI subsystem gets no console of its own: it attaches to the console of the command line that
+// started it, if there is one, so that Ctrl+C and the console's closing reach it, and writes there what is not
+// redirected to a file or pipe; double-clicked it has none. Every file is binary (no CR before LF, no end at a
+// byte 26), and the console shows UTF-8.
 void OpenStandardDescriptors() {
   _fmode = _O_BINARY;
-  const bool redirected = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr || GetStdHandle(STD_ERROR_HANDLE) != nullptr;
-  if (!redirected && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
+  const bool out_redirected = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr;
+  const bool err_redirected = GetStdHandle(STD_ERROR_HANDLE) != nullptr;
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!out_redirected) std::freopen("CONOUT$", "w", stdout);
+    if (!err_redirected) std::freopen("CONOUT$", "w", stderr);
     SetConsoleOutputCP(CP_UTF8);
   }
   for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# skyward.exe (scripts/build-windows.sh) under Wine, against the native program: headless frame logs and dumps
+# equal for two machines and two key scripts, with LF line ends; the mix equal (a recording through a stand-in
+# ffmpeg.exe that keeps the raw sound, tests/windows/fake_ffmpeg.c); the recording's success over an old target,
+# a failing ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
+# a data folder and a video name with non-ASCII letters; and under Xvfb the window: its pixels are the frame
+# record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and
+# it keeps real time (700 retraces in 9.5 to 20 s: a generous range, for a busy machine; without pacing they
+# take under a second).
+#
+#   run.sh SKYWARD DATA_FOLDER WINDOWS_BUILD      (WINDOWS_BUILD: scripts/build-windows.sh's folder)
+set -euo pipefail
+native=$(realpath "$1")
+data=$(cd "$2" && pwd)
+build=$3
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$build/Skyward/skyward.exe
+if [[ ! -f $exe ]]; then
+  echo "no Windows build ($exe; scripts/build-windows.sh makes it): skipped"
+  exit 77
+fi
+build=$(cd "$build" && pwd)
+exe=$build/Skyward/skyward.exe
+for tool in wine wineserver x86_64-w64-mingw32-gcc-posix xvfb-run xwininfo import python3; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+source "$here/../scripts/lib/checks.sh"
+expect_equal() {  # what, expected, actual
+  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
+}
+work=$(mktemp -d)
+trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+# One Wine prefix, kept in the build folder (making one takes seconds). Wine's desktop process belongs to the X
+# display of the first program that the prefix's server ran: the server is started again when the display
+# changes (wine.sh).
+export WINEPREFIX=$build/wine WINEDEBUG=-all
+if [[ ! -e $WINEPREFIX/system.reg ]]; then
+  wine wineboot --init > /dev/null 2>&1 || { echo "wine cannot make a prefix: skipped"; exit 77; }
+fi
+cat > wine.sh << SHELL
+#!/bin/sh
+if [ "\$(cat "\$WINEPREFIX/display" 2> /dev/null)" != "\${DISPLAY:-none}" ]; then
+  wineserver -k 2> /dev/null
+  wineserver -w
+  echo "\${DISPLAY:-none}" > "\$WINEPREFIX/display"
+fi
+exec wine "$exe" "\$@"
+SHELL
+chmod +x wine.sh
+skyward=$work/wine.sh
+
+# The stand-ins, for Linux and for Windows; Wine finds a Windows program's children on WINEPATH.
+mkdir bin winbin
+gcc -O2 -o bin/ffmpeg "$here/fake_ffmpeg.c"
+gcc -O2 -DPROBE -o bin/ffprobe "$here/fake_ffmpeg.c"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -o winbin/ffmpeg.exe "$here/fake_ffmpeg.c"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -DPROBE -o winbin/ffprobe.exe "$here/fake_ffmpeg.c"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -o winbin/ctrl_c.exe "$here/ctrl_c.c"
+windows_path() { echo "Z:${1//\//\\}"; }
+export WINEPATH
+WINEPATH=$(windows_path "$work/winbin")
+
+# Headless: the same frame log and the same dumps, and LF line ends.
+time=20:15:07.42
+while IFS='|' read -r machine keys; do
+  what="$machine, keys \"$keys\""
+  rm -rf native windows
+  mkdir native windows
+  for side in native windows; do
+    program=$native
+    [[ $side == windows ]] && program=$skyward
+    status=0
+    "$program" --headless --machine "$machine" --time "$time" --keys "$keys" --data "$data" \
+      --frame-log "$side/frames.log" --dump-frames 0,150,1000-1001,2600,4000 --dump-dir "$side" \
+      > "$side/out.txt" 2> "$side/err.txt" || status=$?
+    [[ $status == 0 ]] || fail "$what: $side exit code $status ($(tail -2 "$side/err.txt" | tr '\n' ' '))"
+  done
+  cmp -s native/frames.log windows/frames.log ||
+    fail "$what: the frame logs differ: $(diff native/frames.log windows/frames.log | head -3 | tr '\n' ' ')"
+  ! grep -q $'\r' windows/frames.log || fail "$what: the frame log has CR LF line ends"
+  dumps=0
+  for png in native/frame-*.png; do
+    cmp -s "$png" "windows/${png#native/}" || fail "$what: ${png#native/} differs"
+    dumps=$((dumps + 1))
+  done
+  ((dumps >= 4)) || fail "$what: only $dumps dumps"
+  echo "$what: frame log ($(wc -l < native/frames.log) lines) and $dumps dumps as the native program's"
+done << 'CASES'
+unlimited|n
+486dx2|n
+unlimited|y 6 @900 esc @1100 esc @2000 esc
+486dx2|y 3 @1500 esc @2200 esc @2600 esc @3100 esc
+CASES
+
+# Recordings through the stand-ins: the recording replaces an older file; the mix is the native one, sample for
+# sample (a module read as text would end at its first byte 26).
+record=(--record-size 64x40 --keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --time "$time" --data "$data")
+no_parts() {  # what
+  local left
+  left=$(find . -maxdepth 2 -name '.*.partial-*')
+  [[ -z $left ]] || fail "$1: part files left: $left"
+}
+PATH="$work/bin:$PATH" "$native" --record native.mkv "${record[@]}" > /dev/null 2> native.err ||
+  fail "native recording: exit code $? ($(cat native.err))"
+echo "an older recording" > windows.mkv
+status=0
+"$skyward" --record windows.mkv "${record[@]}" > /dev/null 2> windows.err || status=$?
+expect_equal "recording exit code" 0 "$status"
+cmp -s native.mkv windows.mkv || fail "the recording (frames and mix) differs from the native one: $(cat windows.err)"
+echo "recording: $(head -1 windows.mkv), $(($(stat -c %s windows.mkv) - $(head -1 windows.mkv | wc -c))) bytes of mix as the native one"
+no_parts "recording"
+# A failing ffmpeg.exe: 74, the old file kept.
+echo "an older recording" > old.mkv
+status=0
+FAKE_FFMPEG_FAIL=1 "$skyward" --record old.mkv "${record[@]}" > /dev/null 2> fail.err || status=$?
+expect_equal "failing ffmpeg.exe exit code" 74 "$status"
+expect_equal "failing ffmpeg.exe: target" "an older recording" "$(cat old.mkv)"
+grep -q 'ffmpeg ended with exit status 1' fail.err || fail "failing ffmpeg.exe: $(cat fail.err)"
+no_parts "failing ffmpeg.exe"
+# Ctrl+C in the console while recording (the whole show, so it is still going): 130, the old file kept, no
+# part file and no ffmpeg.exe left.
+rm -f go
+status=0
+wine winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --record old.mkv --record-size 64x40 \
+  --machine 486dx2 --data "$data" > /dev/null 2> ctrl_c.err &
+pid=$!
+for _ in $(seq 200); do
+  [[ -n $(find . -maxdepth 1 -name '.old.mkv.partial-*.s16' -size +100k) ]] && break
+  sleep 0.1
+done
+# Under Wine the child's process shows its Windows command line, which names its part file.
+video_part=$(find . -maxdepth 1 -name '.old.mkv.partial-*.video.mkv' -printf '%f' -quit)
+children=$( [[ -n $video_part ]] && pgrep -fc -- "$video_part" || true)
+touch go
+wait_or_kill "Ctrl+C while recording" "$pid" 60
+expect_equal "Ctrl+C while recording: exit code" 130 "$code"
+((children > 0)) || fail "Ctrl+C while recording: no ffmpeg.exe was running"
+sleep 0.5
+[[ -z $video_part ]] || ! pgrep -f -- "$video_part" > /dev/null || fail "Ctrl+C while recording: ffmpeg.exe still runs"
+expect_equal "Ctrl+C while recording: target" "an older recording" "$(cat old.mkv)"
+grep -q 'recording interrupted' ctrl_c.err || fail "Ctrl+C while recording: $(cat ctrl_c.err)"
+no_parts "Ctrl+C while recording"
+echo "recording: a failing ffmpeg.exe gives 74 and Ctrl+C 130, the old file kept, nothing left behind"
+
+# Letters beyond ASCII in the data folder's name and in the video's name.
+mkdir "Dätä ß"
+cp "$data"/skyward.00? "Dätä ß/"
+status=0
+"$skyward" --record "Vidéo ü.mkv" "${record[@]}" --data "Dätä ß" --frame-log "Dätä ß/frames.log" \
+  > /dev/null 2> utf8.err || status=$?
+expect_equal "non-ASCII names: exit code" 0 "$status"
+cmp -s native.mkv "Vidéo ü.mkv" || fail "non-ASCII names: no recording \"Vidéo ü.mkv\": $(ls; cat utf8.err)"
+[[ -s "Dätä ß/frames.log" ]] || fail "non-ASCII names: no frame log in \"Dätä ß\""
+echo "non-ASCII names: the data folder read, the video and the frame log written"
+
+# The window, under Xvfb: its pixels (several samples, each with its screenshot), then its real time.
+status=0
+python3 "$here/../scripts/pictures.py" window "$skyward" "$data" || status=$?
+expect_equal "the window's pixels (pictures.py)" 0 "$status"
+cat > paced.sh << 'SHELL'
+"$@" &
+pid=$!
+start=
+for _ in $(seq 4000); do
+  lines=$(wc -l < paced.log 2> /dev/null || echo 0)
+  [[ -z $start && $lines -ge 2 ]] && start=$(date +%s%N)
+  [[ $lines -ge 702 ]] && break
+  sleep 0.01
+done
+echo $((($(date +%s%N) - ${start:-0}) / 1000000)) > paced.ms
+kill "$pid"
+wait "$pid" 2> /dev/null || true
+SHELL
+SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+  bash paced.sh "$skyward" --keys "y 6" --data "$data" --frame-log paced.log > /dev/null 2>&1 || true
+ms=$(cat paced.ms 2> /dev/null || echo 0)
+((ms >= 9500 && ms <= 20000)) || fail "700 retraces in the window took $ms ms (9500 to 20000 expected)"
+echo "the window: 700 retraces in $ms ms"
+
+finish "Windows" "skyward.exe under Wine: every check passed"
