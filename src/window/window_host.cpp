@@ -82,6 +82,12 @@ class WindowHost final : public HostBase {
     const int64_t start = OsMonotonicNs();
     const bool started = sound_.Start(mix_rate_hz, mixer);
     pacer_.Hold(OsMonotonicNs() - start);
+    // The show goes on silent, as with no sound card; once a run, the reason on standard error.
+    if (!started && !told_no_sound_) {
+      std::fprintf(stderr, "skyward: no audio device could be opened (%s); the show goes on without sound\n",
+                   SDL_GetError());
+      told_no_sound_ = true;
+    }
     return started;
   }
 
@@ -287,6 +293,7 @@ class WindowHost final : public HostBase {
   KeyTranslator keys_;
   const FrameRecord* frame_ = nullptr;  // the record of the retrace being shown
   RealTimePacer pacer_;
+  bool told_no_sound_ = false;
   bool after_left_out_ = false;  // the pacer left the retrace before out: the canvas does not show it
   bool paused_ = false;
   int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;

@@ -185,6 +185,19 @@ if [[ $window != OFF ]]; then
   presentations=$(sed -nE 's/.*\(([0-9]+) presentations given up\).*/\1/p' err)
   [[ -n $presentations ]] && ((presentations >= 60)) ||
     fail "stopped 1 s, window: presentations given up: \"$presentations\" (at least 60)"
+  # No audio device (a driver that does not exist): the show goes on silent and says so in one line.
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=none-such "$skyward" --keys "y 6" --data "$data" >out 2>err &
+  pid=$!
+  wait_for_handler "no audio device" "$pid" TERM 20
+  for _ in $(seq 200); do
+    [[ -s err ]] && break
+    sleep 0.1
+  done
+  sleep 1
+  kill -TERM "$pid"
+  wait_or_kill "no audio device" "$pid" 20
+  expect_exit "no audio device" 143
+  [[ $(grep -c 'no audio device could be opened' err) == 1 ]] || fail "no audio device: \"$(cat err)\""
 fi
 
 # A frame log that is a FIFO nobody reads: the open waits, and a stop signal ends that wait too.

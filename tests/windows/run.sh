@@ -174,7 +174,7 @@ kill "$pid"
 wait "$pid" 2> /dev/null || true
 SHELL
 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-  bash paced.sh "$skyward" --keys "y 6" --data "$data" --frame-log paced.log > /dev/null 2>&1 || true
+  bash paced.sh "$skyward" --keys "y 6" --data "$data" --frame-log paced.log > /dev/null 2> paced.err || true
 ms=$(cat paced.ms 2> /dev/null || echo 0)
 ((ms >= 9500 && ms <= 20000)) || fail "700 retraces in the window took $ms ms (9500 to 20000 expected)"
 echo "the window: 700 retraces in $ms ms"
