@@ -36,6 +36,9 @@ cd "$work"
 # display of the first program that the prefix's server ran: the server is started again when the display
 # changes (wine.sh).
 export WINEPREFIX=$build/wine WINEDEBUG=-all
+# One run at a time in the prefix: another's server restart would end this one's programs.
+exec 9> "$build/wine.lock"
+flock 9
 if [[ ! -e $WINEPREFIX/system.reg ]]; then
   wine wineboot --init > /dev/null 2>&1 || { echo "wine cannot make a prefix: skipped"; exit 77; }
 fi
@@ -93,6 +96,17 @@ unlimited|n
 unlimited|y 6 @900 esc @1100 esc @2000 esc
 486dx2|y 3 @1500 esc @2200 esc @2600 esc @3100 esc
 CASES
+
+# Started from another folder without --data, the program finds the data files beside itself; --stats has its
+# figures.
+mkdir elsewhere
+status=0
+(cd elsewhere && "$skyward" --headless --machine unlimited --keys n --stats > out.txt 2> err.txt) || status=$?
+expect_equal "without --data: exit code" 0 "$status"
+peak=$(awk '/peak memory/ {print $3}' elsewhere/err.txt)
+awk -v p="${peak:-0}" 'BEGIN {exit !(p > 1)}' || fail "--stats: no peak memory: $(cat elsewhere/err.txt)"
+grep -qE 'CPU per second of show +0\.[0-9]*[1-9]' elsewhere/err.txt || fail "--stats: no CPU time: $(cat elsewhere/err.txt)"
+echo "without --data: the data files beside skyward.exe; --stats: $peak MB at the peak"
 
 # Recordings through the stand-ins: the recording replaces an older file; the mix is the native one, sample for
 # sample (a module read as text would end at its first byte 26).
