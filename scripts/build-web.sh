@@ -57,13 +57,14 @@ fetch_source() {  # PACKAGE FOLDER_GLOB: unpacks the source package into $out/sr
       found=1
     fi
     [[ $found == 1 ]] || { echo "build-web: no apt sources on this machine to fetch source packages from" >&2; exit 1; }
-    apt-get "${apt_options[@]}" update -qq
+    step "$out/sources.log" apt-get "${apt_options[@]}" update -qq
     touch "$apt_dir/updated"
   fi
   # The release's own suite: the security suite's sources are not on every mirror.
   local release
   release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  (cd "$out/src" && apt-get "${apt_options[@]}" source -qq "$package${release:+/$release}")
+  echo "build-web: fetching the source package $package"
+  (cd "$out/src" && step "$out/sources.log" apt-get "${apt_options[@]}" source -qq "$package${release:+/$release}")
 }
 apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
@@ -72,20 +73,27 @@ deps=$out/deps
 build_dependency() {  # NAME PACKAGE FOLDER_GLOB LIBRARY CONFIGURE...
   local name=$1 package=$2 glob=$3 library=$4
   shift 4
-  [[ -f $deps/lib/$library ]] && return
+  # Built once, and again from clean when its configure line changes.
+  [[ -f $deps/lib/$library && $(cat "$deps/$name.configured" 2>/dev/null) == "$*" ]] && return
   fetch_source "$package" "$glob"
   local source
   source=$(source_folder "$glob")
   echo "build-web: building $name for WebAssembly"
   : > "$out/$name.log"
   cd "$source"
+  [[ ! -f Makefile ]] || step "$out/$name.log" make distclean
   step "$out/$name.log" "$@"
   step "$out/$name.log" emmake make -j "$jobs"
   step "$out/$name.log" emmake make install
+  echo "$*" > "$deps/$name.configured"
   cd "$root"
 }
+# libxmp without its depackers and ProWizard: the show's modules are plain ProTracker files, and those parts
+# (archive formats read through temporary files, some under terms of their own) would only widen what a
+# module could reach.
 build_dependency libxmp libxmp 'libxmp-4.5.0' libxmp.a \
-  emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static --prefix="$deps"
+  emconfigure ./configure --host=wasm32-unknown-emscripten --disable-shared --enable-static --prefix="$deps" \
+  --disable-depackers --disable-prowizard
 build_dependency zlib zlib 'zlib-1.*' libz.a \
   emconfigure ./configure --static --prefix="$deps"
 build_dependency libpng libpng1.6 'libpng1.6-1.6.*' libpng16.a \
@@ -103,4 +111,19 @@ rm -rf "$site"
 mkdir -p "$site"
 cp src/web/index.html "$out/wasm/src/web/skyward.js" "$out/wasm/src/web/skyward.wasm" "$site/"
 cp "$out"/native/data/skyward.00[1-4] "$site/"
+# The licence and the notices (linked from the page), and the sources that let anyone relink the statically
+# linked LGPL library: its Debian source package and this project's own source.
+cp LICENSE "$site/LICENSE.txt"
+mkdir "$site/source"
+cp "$out"/src/libxmp_* "$site/source/"
+version=$(sed -n 's/^project(skyward VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  git ls-files
+else
+  find . -type f -not -path './build*' -not -path '*/node_modules/*' | sed 's,^\./,,'
+fi | LC_ALL=C sort | tar -cf - --no-recursion --owner=0 --group=0 --numeric-owner --mtime=@0 \
+  --transform "s,^,skyward-$version/," -T - | gzip -9n > "$site/source/skyward-$version.tar.gz"
+packaging/write-notices.sh --output "$site/NOTICES.txt" --sources "$out/src" --title "Skyward in a web page" \
+  --relink "scripts/build-web.sh; this site's folder source/ holds both sources" \
+  terminus:carried dejavu:carried libxmp:static zlib:static libpng:static emscripten:static
 echo "build-web: the page is in ${site#"$root"/}"

@@ -3,22 +3,29 @@
 # Without --tests: only what building and running the show needs, and only the show (with its data, icons and
 # manual page). With --tests: the test tools too, and every target. One line per step on the terminal; the
 # whole output is in BUILD_DIR/setup.log, and its end is shown when a step fails.
-# Usage: scripts/setup.sh [--tests] [BUILD_DIR]
+# Usage: scripts/setup.sh [--tests] [BUILD_DIR]   (in either order)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=false
-if [[ ${1:-} == --tests ]]; then
-  tests=true
-  shift
-fi
-build_dir=${1:-build}
+build_dir=
+for argument in "$@"; do
+  case $argument in
+    --tests) tests=true ;;
+    -*) echo "setup.sh: unknown option $argument (usage: scripts/setup.sh [--tests] [BUILD_DIR])" >&2; exit 64 ;;
+    *)
+      [[ -z $build_dir ]] || { echo "setup.sh: one build folder only (usage: scripts/setup.sh [--tests] [BUILD_DIR])" >&2; exit 64; }
+      build_dir=$argument
+      ;;
+  esac
+done
+build_dir=${build_dir:-build}
 
 packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
           fonts-dejavu-core console-setup-linux)
 targets=(--target skyward skyward_data skyward_manual skyward_changelog)
 if $tests; then
   packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth x11-utils imagemagick python3 libxtst6 valgrind
-             lintian desktop-file-utils man-db)
+             lintian desktop-file-utils man-db appstream)
   targets=()
 fi
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,13 +139,29 @@ TEST(DataFileFaults, MissingOrAFolderEndsWithTheRuntimeErrorWhereTheRequestFails
   });
 }
 
-// A file without read permission fails at the open with error 13. Root reads it all the same, so the case
-// needs a user (CI runs as root and skips it).
+// A file without read permission fails at the open with error 13. Root reads it all the same, so as root (CI)
+// the program itself runs as the user nobody (setpriv) on a folder that nobody may read but for that file.
 TEST(DataFileFaults, AnUnreadableFileEndsWithRuntimeError13AtTheOpen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
-  CheckFileFaults({{"unreadable",
-                    [](const DataFolder& data, const std::string& name) { ::chmod(data.File(name).c_str(), 0); },
-                    EACCES, "open"}});
+  if (::geteuid() != 0) {
+    CheckFileFaults({{"unreadable",
+                      [](const DataFolder& data, const std::string& name) { ::chmod(data.File(name).c_str(), 0); },
+                      EACCES, "open"}});
+    return;
+  }
+  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "root without setpriv (util-linux)";
+  const DataFolder data;
+  ::chmod(data.path.c_str(), 0755);
+  ::chmod(data.File("skyward.002").c_str(), 0);
+  const std::string out = data.path + "/out";
+  const std::string command = "setpriv --reuid=nobody --regid=nogroup --clear-groups '" SKYWARD_BINARY
+                              "' --headless --keys 'y 5' --machine unlimited --data '" + data.path + "' >'" + out +
+                              "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 13);
+  std::string text = ReadTextFile(out);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Runtime error 13 at open of skyward.002.");
 }
 
 // A file that ends early is no error: every byte a read did not reach keeps what its buffer held. With the load

@@ -153,4 +153,42 @@ TEST(WindowScaler, WholeStepsRepeatPixelsExactly) {
       ASSERT_EQ(window[static_cast<size_t>(y + 40) * 1920 + x + 320], source[(y / 5) * 320 + x / 4]) << x << "," << y;
 }
 
+// A frame smaller than the picture in either direction skips source rows or columns: the rectangles a scale
+// reports written (which the recorder converts to 4:2:0) all lie inside the frame and hold pixels, and the
+// frame's pixels are those of a full scale. Unread source rows once gave rectangles of negative height.
+TEST(WindowScaler, FillingASmallFrameWritesOnlyInsideIt) {
+  std::mt19937 random(11);
+  for (const auto& [width, height] : {std::pair{64, 40}, {320, 180}, {2, 2}, {6, 4}, {400, 2}, {2, 300}, {638, 398}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    SharpScaler scaler;
+    scaler.ConfigureFilling(320, 200, width, height);
+    std::vector<uint32_t> source(64000);
+    for (uint32_t& p : source) p = static_cast<uint32_t>(random());
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0), expected = frame;
+    std::vector<PictureRect> all, written;
+    scaler.Scale(source.data(), AllRows(320, 200), frame.data(), width, &all);
+    // Then a band of rows in the middle changes, and only it is scaled.
+    std::vector<SharpScaler::Run> changed;
+    for (int row = 90; row < 110; ++row) {
+      changed.push_back({row, 100, 220});
+      for (int x = 100; x < 220; ++x) source[static_cast<size_t>(row) * 320 + x] = static_cast<uint32_t>(random());
+    }
+    const PictureRect part = scaler.Scale(source.data(), changed, frame.data(), width, &written);
+    for (const std::vector<PictureRect>* rects : {&all, &written}) {
+      for (const PictureRect& r : *rects) {
+        EXPECT_GT(r.width, 0);
+        EXPECT_GT(r.height, 0);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.width, width);
+        EXPECT_LE(r.y + r.height, height);
+      }
+    }
+    EXPECT_GE(part.height, 0);
+    EXPECT_LE(part.y + part.height, height);
+    scaler.Scale(source.data(), AllRows(320, 200), expected.data(), width, &all);
+    EXPECT_EQ(frame, expected);
+  }
+}
+
 }  // namespace

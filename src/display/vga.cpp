@@ -2,6 +2,7 @@
 #include "display/vga.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -269,6 +270,7 @@ void LatchRetrace() {
 }
 
 void ResetVga() {
+  std::fill(std::begin(VideoMemory), std::end(VideoMemory), uint8_t{0});
   SetTextMode();
   Dac.write_index = Dac.write_component = Dac.read_index = Dac.read_component = 0;
 }

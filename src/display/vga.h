@@ -97,7 +97,7 @@ bool ComposeShownPixels(uint8_t* pixels);
 // At each retrace: the display start written since takes effect.
 void LatchRetrace();
 
-// Back to text mode with an empty screen; for hosts and tests.
+// Back to text mode with an empty screen and cleared video memory; for hosts and tests.
 void ResetVga();
 // The state at program start: text mode, the DOS prompt from which the program was started on the top row.
 void ShowDosPrompt();

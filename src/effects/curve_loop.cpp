@@ -1,7 +1,11 @@
 // The dot-curve frame loop.
 #include "effects/curve_loop.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "display/vga.h"
+#include "effects/effects.h"
 #include "platform/keyboard.h"
 
 int16_t CurveX[kCurveDots + 1];
@@ -9,6 +13,14 @@ int16_t CurveY[kCurveDots + 1];
 uint16_t DrawnOffsets[2][kCurveDots + 1];
 uint16_t Phase = 1;
 uint16_t Frames = 0;
+
+void ResetCurveLoop() {
+  std::fill(std::begin(CurveX), std::end(CurveX), int16_t{0});
+  std::fill(std::begin(CurveY), std::end(CurveY), int16_t{0});
+  for (auto& page : DrawnOffsets) std::fill(std::begin(page), std::end(page), uint16_t{0});
+  Phase = 1;
+  Frames = 0;
+}
 
 namespace {
 

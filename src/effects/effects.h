@@ -12,3 +12,12 @@ void StampBob(uint16_t offset, uint8_t k);
 void PlasmaCloud();
 void SineWobble();
 void EndAnimation();
+
+// The effects' own state as at program start, each effect's procedure in its own file (part of the machine's
+// reset, so that a second run in one process starts as the first did).
+void ResetEffects();
+void ResetCurveLoop();
+void ResetFontScroller();
+void ResetIntroPicture();
+void ResetPlasmaCloud();
+void ResetShadeBobs();

@@ -126,6 +126,11 @@ void DrawFlag(int phase) {
 
 }  // namespace
 
+void ResetFontScroller() {
+  FlagWave.fill(0);
+  GlyphOffset.fill(0);
+}
+
 void FontScroller() {
   SetGraphicsMode();
   auto* work_buffer = static_cast<uint8_t*>(ReserveParagraphs(kWorkBufferParagraphs));

@@ -20,6 +20,8 @@ void* WorkBuffer = nullptr;
 
 }  // namespace
 
+void ResetIntroPicture() { WorkBuffer = nullptr; }
+
 void ShowIntroPicture() {
   SetGraphicsMode();
   WorkBuffer = ReserveParagraphs(kWorkParagraphs);

@@ -12,6 +12,11 @@
 Palette CloudPalette{};
 uint32_t RandomSeed = 0;
 
+void ResetPlasmaCloud() {
+  CloudPalette.fill(0);
+  RandomSeed = 0;
+}
+
 namespace {
 
 constexpr int kCloudColours = 194;  // entries 0..193 go to the DAC; 194..255 keep what the DAC holds

@@ -46,6 +46,11 @@ void HoldPicture() {
 
 }  // namespace
 
+void ResetShadeBobs() {
+  BobPicture.fill(0);
+  PathBuffer = nullptr;
+}
+
 // Stamps the mask once at a screen offset: each masked pixel goes from 0 to 255, otherwise down by k (modulo 256).
 // Offsets are linear and wrap at 64 KB, so a stamp near the right edge goes on at the left one row lower and one
 // that runs off the bottom of the window comes back at the top; pixels from 64,000 on are not shown and dropped.

@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
 
+#include "data/catalogue.h"
 #include "host/output_file.h"
+#include "os/files.h"
 #include "picture/frame.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges) {
   ranges->clear();
@@ -46,9 +50,69 @@ bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
   return true;
 }
 
+namespace {
+
+// Whether the frame log at this path is a stream, written in place.
+bool IsStream(const std::string& path) {
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"})
+    if (path.rfind(prefix, 0) == 0) return true;
+  return path == "/dev/stdout" || path == "/dev/stderr" || OsIsStream(path);
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const bool a_exists = OsFileExists(a), b_exists = OsFileExists(b);
+  if (a_exists || b_exists) return a_exists && b_exists && OsSameFile(a, b);
+  const std::filesystem::path pa(a), pb(b);
+  if (pa.filename() != pb.filename() || pa.filename().empty()) return false;
+  auto folder = [](const std::filesystem::path& path) {
+    return path.parent_path().empty() ? std::string(".") : path.parent_path().string();
+  };
+  return SameFile(folder(pa), folder(pb));
+}
+
+std::string FrameLogClash(const Options& options) {
+  const std::string& log = options.frame_log;
+  using namespace catalogue;
+  for (const char* name : {kPathFile, kPictureFile, kFirstModuleFile, kSecondModuleFile}) {
+    const std::string data_file = FoundDataFilePath(name);
+    if (!data_file.empty() && SameFile(log, data_file)) return "the data file " + data_file;
+  }
+  if (!options.record.empty() && SameFile(log, options.record)) return "the recording " + options.record;
+  if (!options.dump_dir.empty()) {
+    const std::filesystem::path path(log);
+    const std::string name = path.filename().string();
+    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+    if (SameFile(log, options.dump_dir)) return "the dump folder " + options.dump_dir;
+    if (name.size() >= 16 && name.rfind("frame-", 0) == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+        name.find_first_not_of("0123456789", 6) == name.size() - 4 && SameFile(folder, options.dump_dir))
+      return "a frame dump in " + options.dump_dir;
+  }
+  return {};
+}
+
 bool FrameLog::Open(const std::string& path, std::string* error) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
+  if (OsIsFolder(path)) {
+    *error = "cannot write the frame log " + path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  if (IsStream(path)) {
+    file_ = std::fopen(path.c_str(), "wb");
+  } else {
+    const int descriptor = CreatePartFile(path, "", &part_);
+    file_ = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
+    if (!file_) {
+      const int open_error = errno;
+      if (descriptor >= 0) {
+        OsClose(descriptor);
+        OsRemove(part_);
+      }
+      part_.clear();
+      errno = open_error;
+    }
+  }
   if (!file_) {
     *error = "cannot write the frame log " + path + ": " + std::strerror(errno);
     return false;
@@ -74,7 +138,14 @@ bool FrameLog::Close(std::string* error) {
   const bool closed = std::fclose(file_) == 0;
   if (!closed && error_number_ == 0) error_number_ = errno;
   file_ = nullptr;
-  if (!ok || !closed) {
+  bool renamed = true;
+  if (!part_.empty()) {
+    renamed = ok && closed && OsReplace(part_, path_);
+    if (!renamed && ok && closed) error_number_ = errno;
+    if (!renamed) OsRemove(part_);
+    part_.clear();
+  }
+  if (!ok || !closed || !renamed) {
     // A pipe without reader (EPIPE) and the file size limit (EFBIG) end here too: their signals are ignored.
     *error = "the frame log " + path_ + " could not be written completely" +
              (error_number_ != 0 ? std::string(": ") + std::strerror(error_number_) : "");
@@ -85,4 +156,5 @@ bool FrameLog::Close(std::string* error) {
 
 FrameLog::~FrameLog() {
   if (file_) std::fclose(file_);
+  if (!part_.empty()) OsRemove(part_);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/frame_record.h"
+#include "host/options.h"
 
 // "3,10-12" -> {3,3},{10,12}. False on anything else (empty items, b < a, not numbers).
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges);
@@ -22,6 +23,10 @@ class FrameDumper {
   std::string folder_;
 };
 
+// --frame-log. A stream (a pipe or FIFO, a character device, a descriptor named as /dev/stdout, /dev/fd/N or
+// /proc/self/fd/N) is written in place. A file is written as the other outputs are: into a part file beside
+// it, renamed to its name when complete, so that a link found at the name is replaced, never followed, and a
+// log that could not be written completely leaves the old file as it was.
 class FrameLog {
  public:
   // False with a message when the file cannot be created.
@@ -33,5 +38,14 @@ class FrameLog {
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::string part_;      // the part file, for a file
   int error_number_ = 0;  // of the first write that failed
 };
+
+// Whether two paths name the same file: by device and inode where both exist, else by the identity of their
+// folders and their names (a file still to be created). Links are followed.
+bool SameFile(const std::string& a, const std::string& b);
+
+// What the frame log's path names besides the log, which the log would overwrite: a data file of the show, the
+// recording's target, the dump folder or a dump in it. Empty when nothing.
+std::string FrameLogClash(const Options& options);

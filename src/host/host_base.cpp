@@ -34,6 +34,10 @@ bool HostBase::OpenOutputs(std::string* error) {
     }
   }
   if (!options_.frame_log.empty()) {
+    if (const std::string clash = FrameLogClash(options_); !clash.empty()) {
+      *error = "--frame-log " + options_.frame_log + " names " + clash + "; the frame log needs a file of its own";
+      return false;
+    }
     frame_log_ = std::make_unique<FrameLog>();
     if (!frame_log_->Open(options_.frame_log, error)) return false;
   }

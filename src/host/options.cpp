@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -42,9 +43,13 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* value) {
 }
 
 bool ParseTime(const std::string& text, TimeOfDay* time) {
-  unsigned h, m, s, hs;
-  char tail;
-  if (std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hs, &tail) != 4 || text.size() != 11) return false;
+  // Exactly "DD:DD:DD.DD": two digits each, no sign, no blank.
+  static constexpr char kPattern[] = "00:00:00.00";
+  if (text.size() != sizeof kPattern - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (kPattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != kPattern[i]) return false;
+  auto two = [&](size_t at) { return static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0')); };
+  const unsigned h = two(0), m = two(3), s = two(6), hs = two(9);
   if (h > 23 || m > 59 || s > 59 || hs > 99) return false;
   *time = {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s), static_cast<uint8_t>(hs)};
   return true;
@@ -116,7 +121,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
         *exit_code = 0;
         return std::nullopt;
       case kVersion:
-        std::printf("skyward %s\n", SKYWARD_VERSION);
+        std::printf("skyward %s\nCopyright 2026 the Skyward developers, under the MIT License.\n",
+                    SKYWARD_VERSION);
         *exit_code = 0;
         return std::nullopt;
       case kHeadless:

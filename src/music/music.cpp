@@ -9,6 +9,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -74,22 +75,25 @@ void RemoveVolumeSlides() {
 
 // Reads the whole file through the file service. False when it cannot be opened or read; stops after
 // limit + 1 bytes (more than the machine could hold), so the caller sees the file is too big.
-bool ReadWholeFile(const std::string& file_name, size_t limit, std::vector<uint8_t>* bytes) {
-  int error = 0;
-  const int handle = FileOpen(file_name, &error);
+bool ReadWholeFile(const std::string& file_name, size_t limit, std::vector<uint8_t>* bytes, int* error) {
+  const int handle = FileOpen(file_name, error);
   if (handle < 0) return false;
   bool ok = true;
   while (bytes->size() <= limit) {
     const size_t done = bytes->size();
     bytes->resize(done + kReadChunkBytes);
-    const int32_t got = FileRead(handle, bytes->data() + done, kReadChunkBytes, &error);
+    const int32_t got = FileRead(handle, bytes->data() + done, kReadChunkBytes, error);
     if (got < 0) ok = false;
     bytes->resize(done + static_cast<size_t>(std::max(got, 0)));
     if (got < static_cast<int32_t>(kReadChunkBytes)) break;
   }
-  FileClose(handle, &error);
+  int close_error = 0;
+  FileClose(handle, &close_error);
   return ok;
 }
+
+// A show that stays silent though music was asked for says why, in one line on standard error.
+void TellNoMusic(const std::string& reason) { std::fprintf(stderr, "skyward: no music: %s\n", reason.c_str()); }
 
 // The player and the module down, the memory back; for a start that failed half-way and for MusicStop.
 void ReleasePlayer(bool player_started) {
@@ -119,6 +123,13 @@ void MusicInit() {
   std::atexit(StopAtExit);
 }
 
+void MusicReset() {
+  MusicStop();
+  SongEnded = false;
+  LoopSong = false;
+  for (uint8_t& volume : ChannelVolume) volume = 255;
+}
+
 void MusicSetVolumes(uint16_t channel1, uint16_t channel2, uint16_t channel3, uint16_t channel4) {
   const uint16_t volumes[kChannelsWithVolume] = {channel1, channel2, channel3, channel4};
   for (int channel = 0; channel < kChannelsWithVolume; ++channel)
@@ -138,7 +149,9 @@ void MusicPlay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t skip_v
 
   std::vector<uint8_t> bytes;
   const size_t free_bytes = size_t{FreeParagraphs()} * kParagraphBytes;
-  if (!ReadWholeFile(file_name, free_bytes, &bytes) || bytes.empty()) {
+  int error = 0;
+  if (!ReadWholeFile(file_name, free_bytes, &bytes, &error) || bytes.empty()) {
+    TellNoMusic(file_name + (error ? std::string(" cannot be read (") + std::strerror(error) + ")" : " is empty"));
     status = kMusicFileFailed;
     return;
   }
@@ -156,6 +169,7 @@ void MusicPlay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t skip_v
   if (xmp_load_module_from_memory(Context, ModuleMemory, static_cast<long>(bytes.size())) != 0) {
     ReleaseParagraphs(ModuleMemory);
     ModuleMemory = nullptr;
+    TellNoMusic(file_name + " is no module the player can play");
     status = kMusicFileFailed;
     return;
   }

@@ -24,5 +24,7 @@ void MusicPlay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t skip_v
                uint16_t end_mode, const std::string& file_name);
 // Stops the sound output, then the player, and gives the module's memory back; nothing when idle.
 void MusicStop();
+// MusicStop, and the player's settings as at program start (part of the machine's reset).
+void MusicReset();
 // True between a MusicPlay with status 0 and MusicStop (for the hosts and tests).
 bool MusicPlaying();

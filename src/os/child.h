@@ -20,9 +20,15 @@ struct OsChild {
   size_t pipe_bytes = 0;   // the capacity of an input pipe
 };
 
-// Starts program with these arguments (without argv[0]). 0, or the error number (ENOENT: not on PATH).
+// Whether program is on PATH, as OsStartChild would find it (an executable regular file).
+bool OsFindProgram(const char* program);
+// Starts program with these arguments (without argv[0]). The child keeps these descriptors of ours open under
+// the same numbers, to open their files by OsChildFileName. 0, or the error number (ENOENT: not on PATH).
 int OsStartChild(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,
-                 OsChild* child);
+                 const std::vector<int>& inherited, OsChild* child);
+// The name under which a child that kept our descriptor opens its file, whatever has become of the file's name
+// in its folder since (its own descriptor of that number).
+std::string OsChildFileName(int descriptor);
 // Writes what the pipe takes now: the bytes written, or -1 with errno (EAGAIN or EINTR: no room yet; EPIPE:
 // the child has gone). With *lend the pipe refers to the caller's pages instead of a copy (vmsplice), until the
 // child has read them; *lend is cleared where the system cannot lend, and the bytes are then copied.

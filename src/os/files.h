@@ -16,7 +16,15 @@ long long OsRead(int descriptor, void* bytes, size_t count);
 bool OsClose(int descriptor);
 
 bool OsFileExists(const std::string& path);
+bool OsIsFolder(const std::string& path);
+// A FIFO or a character device at path (the name itself, not what a link there points to).
+bool OsIsStream(const std::string& path);
+// Whether the two paths, which both exist, name the same file.
+bool OsSameFile(const std::string& a, const std::string& b);
 bool OsFileSize(const std::string& path, uint64_t* bytes);
+bool OsDescriptorSize(int descriptor, uint64_t* bytes);
+// Whether the name path itself (not what a link there points to) is the file open at descriptor.
+bool OsNamesDescriptor(const std::string& path, int descriptor);
 // 0 when path is a folder the program can read (and search) or, with writable, also write; else the error
 // number that says why not (ENOTDIR for a file that is no folder).
 int OsFolderProblem(const std::string& path, bool writable);

@@ -230,7 +230,8 @@ PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>&
   auto lines_at = [&](int row) { return &lines_of_[(static_cast<size_t>(row) + 1) * words]; };
   for (const Run& run : changed) {
     const int begin = reach_[run.begin].begin, end = reach_[run.end - 1].end;
-    if (begin >= end) continue;
+    // A frame shorter than the picture skips source rows, as a narrower one skips columns: they reach nothing.
+    if (begin >= end || row_reach_[run.row].Empty()) continue;
     uint64_t* bits = lines_at(run.row);
     for (int line = (begin + shift) / kLinePixels; line <= (end - 1 + shift) / kLinePixels; ++line)
       bits[line / 64] |= uint64_t{1} << (line % 64);

@@ -11,6 +11,7 @@
 namespace {
 
 std::string data_folder;  // --data
+bool told_folders = false;  // a file was missing from every folder, and standard error was told so
 
 // The folders of the default search after the current one, both relative to the program's own folder: the
 // build puts the program in <build>/src and the data files in <build>/data, an install puts them in
@@ -26,9 +27,8 @@ std::vector<std::string> FoldersBesideProgram() {
 
 // One line on standard error when a file is in none of the folders, beside the run-time error on the screen.
 void TellFoldersSearched(const std::string& name, const std::vector<std::string>& folders) {
-  static bool told = false;
-  if (told) return;
-  told = true;
+  if (told_folders) return;
+  told_folders = true;
   std::string list = "the current folder";
   for (const std::string& folder : folders) list += ", " + folder;
   std::fprintf(stderr, "skyward: %s is in none of the folders searched (%s); --data DIR chooses the folder\n",
@@ -37,17 +37,25 @@ void TellFoldersSearched(const std::string& name, const std::vector<std::string>
 
 }  // namespace
 
-void SetDataFolder(const std::string& folder) { data_folder = folder; }
+void SetDataFolder(const std::string& folder) {
+  data_folder = folder;
+  told_folders = false;
+}
 
-std::string DataFilePath(const std::string& name) {
+std::string FoundDataFilePath(const std::string& name) {
   if (!data_folder.empty()) return data_folder + "/" + name;
   if (OsFileExists(name)) return name;
-  const std::vector<std::string> folders = FoldersBesideProgram();
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : FoldersBesideProgram()) {
     const std::string path = folder + "/" + name;
     if (OsFileExists(path)) return path;
   }
-  TellFoldersSearched(name, folders);
+  return {};
+}
+
+std::string DataFilePath(const std::string& name) {
+  const std::string path = FoundDataFilePath(name);
+  if (!path.empty()) return path;
+  TellFoldersSearched(name, FoldersBesideProgram());
   return name;  // not found anywhere: the open fails in the current folder
 }
 

@@ -7,8 +7,10 @@
 // Where data files are looked for: with --data only that folder; otherwise the current folder, and for a file
 // that is not there the build's data folder beside the program (<build>/src/../data), then the install's
 // (<prefix>/bin/../share/skyward). A file in none of them is named on standard error once, with the folders.
-void SetDataFolder(const std::string& folder);  // empty: the default search
+void SetDataFolder(const std::string& folder);  // empty: the default search; a missing file is told anew
 std::string DataFilePath(const std::string& name);
+// The same without the message: empty when the default search finds the file nowhere.
+std::string FoundDataFilePath(const std::string& name);
 
 // Each returns false (or -1) and sets *error_number on failure.
 int FileOpen(const std::string& name, int* error_number);

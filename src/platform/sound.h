@@ -1,7 +1,8 @@
 // The sound output: where the music player's mix goes.
 //
-// The player mixes 16-bit signed stereo at its own rate; the host resamples it to its output. The window host
-// plays it on the audio device, the recorder writes it to the video file, the headless host has no output.
+// The player mixes 16-bit signed stereo at the mixing rate, and the host takes it at that rate: the window host
+// plays it on the audio device (opened at that rate), the recorder writes it to the video file, the web page
+// hands it to the browser's audio, the headless host has no output.
 #pragma once
 #include <cstdint>
 

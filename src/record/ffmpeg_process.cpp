@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host_base.h"
+#include "os/os.h"
 
 namespace {
 
@@ -15,14 +16,24 @@ constexpr int kStopCheckMs = 10;
 
 FfmpegProcess::~FfmpegProcess() { Kill(); }
 
-bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error) {
-  return Spawn("ffmpeg", arguments, fed_input ? OsChildPipe::kInput : OsChildPipe::kNone, error);
+std::string DescriptorName(int descriptor) { return "file:" + OsChildFileName(descriptor); }
+
+bool FfmpegProcess::Found(const char* program, std::string* error) {
+  if (OsFindProgram(program)) return true;
+  *error = std::string("cannot start ") + program + ": not found on PATH (the recorder needs ffmpeg and " +
+           "ffprobe on PATH; Debian package ffmpeg)";
+  return false;
+}
+
+bool FfmpegProcess::Start(const std::vector<std::string>& arguments, bool fed_input, std::string* error,
+                          const std::vector<int>& descriptors) {
+  return Spawn("ffmpeg", arguments, fed_input ? OsChildPipe::kInput : OsChildPipe::kNone, descriptors, error);
 }
 
 bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,
-                          std::string* error) {
+                          const std::vector<int>& descriptors, std::string* error) {
   OsChild child;
-  const int result = OsStartChild(program, arguments, pipe, &child);
+  const int result = OsStartChild(program, arguments, pipe, descriptors, &child);
   if (result != 0) {
     *error = std::string("cannot start ") + program + ": " + std::strerror(result) +
              (result == ENOENT ? " (the recorder needs ffmpeg and ffprobe on PATH; Debian package ffmpeg)" : "");
@@ -36,8 +47,10 @@ bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& a
   return true;
 }
 
-bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string* output, std::string* error) {
-  if (!Spawn("ffprobe", arguments, OsChildPipe::kOutput, error)) return false;
+bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, const std::vector<int>& descriptors,
+                          int limit_s, std::string* output, std::string* error) {
+  if (!Spawn("ffprobe", arguments, OsChildPipe::kOutput, descriptors, error)) return false;
+  deadline_ns_ = OsMonotonicNs() + int64_t{limit_s} * 1'000'000'000;
   char bytes[4096];
   for (;;) {
     if (StopSignal) {
@@ -45,9 +58,19 @@ bool FfmpegProcess::Probe(const std::vector<std::string>& arguments, std::string
       *error = "interrupted while ffprobe was reading the recording";
       return false;
     }
+    if (OsMonotonicNs() > deadline_ns_) {
+      Kill();
+      *error = "ffprobe gave no answer within " + std::to_string(limit_s) + " s";
+      return false;
+    }
     const long long got = OsPipeRead(output_, bytes, sizeof bytes);
     if (got > 0) {
       output->append(bytes, static_cast<size_t>(got));
+      if (output->size() > kProbeOutputBytes) {
+        Kill();
+        *error = "ffprobe wrote more than " + std::to_string(kProbeOutputBytes) + " bytes";
+        return false;
+      }
     } else if (got == 0) {
       break;
     } else if (errno == EAGAIN || errno == EINTR) {
@@ -110,6 +133,11 @@ bool FfmpegProcess::Wait(std::string* error) {
     if (StopSignal) {
       Kill();
       *error = std::string("interrupted while ") + program_ + " was finishing";
+      return false;
+    }
+    if (deadline_ns_ != 0 && OsMonotonicNs() > deadline_ns_) {
+      Kill();
+      *error = std::string(program_) + " had not ended in time";
       return false;
     }
     const int ended = OsChildEnded(process_, &failure);

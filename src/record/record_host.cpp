@@ -112,8 +112,8 @@ const std::vector<RecordFormat>& Formats() {
 const std::vector<std::string> kQuietFfmpeg = {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
                                                "-xerror", "-y"};
 
-// A name for ffmpeg: with the file protocol named, so that a colon in it is not read as a protocol.
-std::string FfmpegName(const std::string& path) { return "file:" + path; }
+// How long ffprobe may read a finished file back: the time to read it from a slow disk, and more.
+int ProbeLimitS(int64_t bytes) { return static_cast<int>(10 + bytes / 10'000'000); }
 
 // The video's time 0 is retrace 1, the first frame; the sound at video time t is the sound of virtual time
 // t + 1/70 s, so a frame and the mix of its moment lie at the same place in the file.
@@ -153,8 +153,12 @@ class RecordHost final : public HostBase {
 
   // Creates the recording's files and starts the video encoder. False with a message and an exit code.
   bool Open(std::string* error, int* exit_code) {
-    if (!CreatePart(format_.extension, &partial_, error) ||
-        !CreatePart(".video" + std::string(format_.extension), &video_path_, error)) {
+    if (!FfmpegProcess::Found("ffmpeg", error) || !FfmpegProcess::Found("ffprobe", error)) {
+      *exit_code = kExitNoFfmpeg;
+      return false;
+    }
+    if (!CreatePart(format_.extension, &partial_, &partial_fd_, error) ||
+        !CreatePart(".video" + std::string(format_.extension), &video_path_, &video_fd_, error)) {
       *exit_code = kExitCannotCreate;
       return false;
     }
@@ -174,8 +178,8 @@ class RecordHost final : public HostBase {
     // Shown at 4:3: the width of a sample against its height.
     arguments.push_back("setsar=" + std::to_string(4 * height_) + "/" + std::to_string(3 * width_));
     arguments.insert(arguments.end(), format_.video.begin(), format_.video.end());
-    arguments.insert(arguments.end(), {"-f", format_.muxer, FfmpegName(video_path_)});
-    if (!video_.Start(arguments, true, error)) {
+    arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(video_fd_)});
+    if (!video_.Start(arguments, true, error, {video_fd_})) {
       *exit_code = kExitNoFfmpeg;
       return false;
     }
@@ -242,15 +246,15 @@ class RecordHost final : public HostBase {
   }
 
  private:
-  // Creates one of the recording's hidden files for ffmpeg to write. False with a message.
-  bool CreatePart(const std::string& suffix, std::string* path, std::string* error) {
-    const int descriptor = CreatePartFile(target_, suffix, path);
-    if (descriptor < 0) {
+  // Creates one of the recording's hidden files for ffmpeg to write, and keeps it open: the children reach it
+  // through the descriptor, never by its name. False with a message.
+  bool CreatePart(const std::string& suffix, std::string* path, int* descriptor, std::string* error) {
+    *descriptor = CreatePartFile(target_, suffix, path);
+    if (*descriptor < 0) {
       path->clear();
       *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
       return false;
     }
-    OsClose(descriptor);
     return true;
   }
 
@@ -347,31 +351,35 @@ class RecordHost final : public HostBase {
       *problem = failure_;
       return false;
     }
-    const int closed = std::fclose(audio_);
-    audio_ = nullptr;
-    if (closed != 0) {
+    if (std::fflush(audio_) != 0) {
       *problem = "cannot write the sound to " + audio_path_ + ": " + std::strerror(errno);
       return false;
     }
+    const int audio = fileno(audio_);
     if (!video_.Wait(problem)) return false;
     if (StopSignal) return false;
 
     std::vector<std::string> arguments = kQuietFfmpeg;
-    arguments.insert(arguments.end(), {"-i", FfmpegName(video_path_), "-f", "s16le", "-ar",
-                                       std::to_string(audio_rate_), "-ac", "2", "-i", FfmpegName(audio_path_),
+    arguments.insert(arguments.end(), {"-i", DescriptorName(video_fd_), "-f", "s16le", "-ar",
+                                       std::to_string(audio_rate_), "-ac", "2", "-i", DescriptorName(audio),
                                        "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
     arguments.insert(arguments.end(), format_.sound.begin(), format_.sound.end());
     arguments.insert(arguments.end(), format_.mux.begin(), format_.mux.end());
-    arguments.insert(arguments.end(), {"-f", format_.muxer, FfmpegName(partial_)});
+    arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(partial_fd_)});
     FfmpegProcess mux;
-    if (!mux.Start(arguments, false, problem) || !mux.Wait(problem)) return false;
+    if (!mux.Start(arguments, false, problem, {video_fd_, audio, partial_fd_}) || !mux.Wait(problem)) return false;
     if (StopSignal || !CheckFinished(problem)) return false;
+    // The name is renamed, not the file: it must still be ours, not a link or file someone put in its place.
+    if (!OsNamesDescriptor(partial_, partial_fd_)) {
+      *problem = partial_ + " was replaced by another file while the show ran";
+      return false;
+    }
     if (!OsReplace(partial_, target_)) {
       *problem = "cannot rename " + partial_ + " to " + target_ + ": " + std::strerror(errno);
       return false;
     }
-    OsRemove(video_path_);
-    OsRemove(audio_path_);
+    partial_.clear();  // now the target
+    Discard();
     return true;
   }
 
@@ -379,7 +387,7 @@ class RecordHost final : public HostBase {
   // copy of, every frame there, and a sound track.
   bool CheckFinished(std::string* problem) {
     uint64_t finished = 0, video = 0;
-    if (!OsFileSize(partial_, &finished) || !OsFileSize(video_path_, &video)) {
+    if (!OsDescriptorSize(partial_fd_, &finished) || !OsDescriptorSize(video_fd_, &video)) {
       *problem = "cannot check " + partial_ + ": " + std::strerror(errno);
       return false;
     }
@@ -391,8 +399,8 @@ class RecordHost final : public HostBase {
     std::string counts;
     FfmpegProcess probe;
     if (!probe.Probe({"-v", "error", "-count_packets", "-show_entries", "stream=codec_type,nb_read_packets", "-of",
-                      "default=nw=1:nk=1", FfmpegName(partial_)},
-                     &counts, problem))
+                      "default=nw=1:nk=1", DescriptorName(partial_fd_)},
+                     {partial_fd_}, ProbeLimitS(finished), &counts, problem))
       return false;
     // Two lines a stream: its type and its packet count.
     std::istringstream lines(counts);
@@ -413,14 +421,21 @@ class RecordHost final : public HostBase {
     video_.Kill();
     if (audio_) std::fclose(audio_);
     audio_ = nullptr;
-    for (const std::string& path : {partial_, video_path_, audio_path_})
-      if (!path.empty()) OsRemove(path);
+    for (int* descriptor : {&partial_fd_, &video_fd_}) {
+      if (*descriptor >= 0) OsClose(*descriptor);
+      *descriptor = -1;
+    }
+    for (std::string* path : {&partial_, &video_path_, &audio_path_}) {
+      if (!path->empty()) OsRemove(*path);
+      path->clear();
+    }
   }
 
   const bool default_keys_;  // no --keys: the start screen is answered "y" and "6"
   const RecordFormat& format_;
   const std::string target_;
   std::string partial_, video_path_, audio_path_;  // the hidden files, once created
+  int partial_fd_ = -1, video_fd_ = -1;            // and the descriptors of the first two (audio_ the third's)
   FfmpegProcess video_;
   std::FILE* audio_ = nullptr;
   uint32_t audio_rate_ = 0;     // 0 until the first module starts

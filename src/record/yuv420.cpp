@@ -1,6 +1,9 @@
 #include "record/yuv420.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "os/os.h"
 
 #include "os/os.h"
 
@@ -22,17 +25,17 @@ YuvConverter::~YuvConverter() {
 
 void YuvConverter::Convert(const uint32_t* argb, int width, const std::vector<PictureRect>& areas, uint8_t* luma, uint8_t* blue,
                uint8_t* red) {
-  if (areas.empty()) return;
+  if (areas.empty() || StopSignal) return;  // after a stop no frame is sent on
   int64_t pixels = 0;
   int top = areas.front().y, bottom = 0;
   for (const PictureRect& area : areas) {
-    pixels += int64_t{area.width} * area.height;
+    pixels += int64_t{std::max(area.width, 0)} * std::max(area.height, 0);
     top = std::min(top, area.y);
     bottom = std::max(bottom, area.y + area.height);
   }
   job_ = {argb, width, &areas, top & ~1, (bottom + 1) & ~1, luma, blue, red};
   const int bands =
-      static_cast<int>(std::min<int64_t>(static_cast<int64_t>(tables_.size()), 1 + pixels / kBandPixels));
+      static_cast<int>(std::clamp<int64_t>(1 + pixels / kBandPixels, 1, static_cast<int64_t>(tables_.size())));
   if (bands == 1) {  // a few pixels, the dots of a dot curve at a small size: no thread is woken
     ConvertBand(0, 1);
     return;
@@ -45,8 +48,10 @@ void YuvConverter::Convert(const uint32_t* argb, int width, const std::vector<Pi
   }
   start_.notify_all();
   ConvertBand(0, bands);
+  // A stop signal ends the wait too: the program then ends, and the destructor waits for the bands.
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return pending_ == 0; });
+  while (!done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return pending_ == 0; }))
+    if (StopSignal) return;
 }
 
 void YuvConverter::Work(int band) {

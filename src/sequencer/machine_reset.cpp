@@ -1,9 +1,14 @@
 #include "sequencer/machine_reset.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "data/records.h"
 #include "display/console.h"
 #include "display/frame_record.h"
 #include "display/palette.h"
 #include "display/vga.h"
+#include "effects/effects.h"
 #include "music/music.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -13,7 +18,7 @@
 #include "sequencer/demo.h"
 
 void ResetMachine(const MachineSetup& setup) {
-  MusicStop();
+  MusicReset();
   ResetClock();
   SetRetraceHandler(DisplayRetrace);
   if (setup.dos_prompt)
@@ -34,4 +39,6 @@ void ResetMachine(const MachineSetup& setup) {
   MusicFileName.clear();
   ScrollText.clear();
   ShowStep = "StartScreen";
+  std::fill(std::begin(LoadBuffer), std::end(LoadBuffer), uint8_t{0});
+  ResetEffects();
 }

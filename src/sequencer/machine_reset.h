@@ -16,7 +16,8 @@ struct MachineSetup {
   bool dos_prompt = true;                // the DOS prompt from which the program was started, on the top row
 };
 
-// The clock at 0 with the display's retrace record wired to it, the VGA in text mode, the keyboard empty, every
-// memory block released, the time of day and the data folder set, the music stopped and the show's globals as
-// at program start. The profile name must be one that FindMachine knows.
+// The clock at 0 with the display's retrace record wired to it, the VGA in text mode with its memory cleared, the
+// keyboard empty, every memory block released, the time of day and the data folder set, the music stopped with
+// the player's settings, the load buffer, the effects' state and the sequencer's globals as at program start. The
+// profile name must be one that FindMachine knows.
 void ResetMachine(const MachineSetup& setup);

@@ -3,9 +3,8 @@
 //
 // The show's waits are blocking procedures; each retrace hands control back to the browser (web_sleep_ms, an
 // Asyncify import) until its time comes, so the page stays alive while the show runs as it does natively.
-// Real time: retrace r is shown when the page's clock reaches origin + r / 70 s, the origin moved on by every
-// pause; a show that falls behind leaves out pictures (at most kMostSkipped in a row), and one that is more than
-// kGiveUpMs behind (a hidden tab) gives the lost time up. Headless (?headless): the virtual clock runs free, the
+// Real time: RealTimePacer (host/pacer.h) says when each retrace is due and which pictures a late show leaves
+// out; a pause holds its time. Headless (?headless): the virtual clock runs free, the
 // page only gets control back now and then, and the frame log is handed to the page's script at the end.
 //
 // The page's script (index.html) owns the canvas, the audio context and the data files; the functions below
@@ -25,10 +24,11 @@
 #include "host/host_base.h"
 #include "host/options.h"
 #include "web/dom_keys.h"
+#include "host/pacer.h"
 #include "host/program.h"
+#include "os/os.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/show_step.h"
 
 // clang-format off
 EM_JS(void, web_sleep_ms, (double ms), {
@@ -56,9 +56,6 @@ EM_JS(void, web_program_ended, (int exit_code, const char* frame_log), {
 
 namespace {
 
-constexpr double kFrameMs = 1000.0 / kRetracesPerSecond;
-constexpr int kMostSkipped = 6;              // a late show still shows every seventh retrace
-constexpr double kGiveUpMs = 250;
 constexpr double kHeadlessYieldMs = 50;      // how long a headless run keeps the page busy at a time
 constexpr double kSoundAheadMs = 120;        // music mixed ahead of the audio clock
 constexpr int kSoundChunksPerSecond = 50;
@@ -70,8 +67,8 @@ class WebHost final : public HostBase {
 
   void Start() override {
     HostBase::Start();
-    origin_ms_ = emscripten_get_now();
-    last_yield_ms_ = origin_ms_;
+    pacer_.Start(OsMonotonicNs());
+    last_yield_ms_ = emscripten_get_now();
   }
 
   // Visitors can always type; a headless run has only its key script.
@@ -85,22 +82,15 @@ class WebHost final : public HostBase {
   // The last text screen stays, with DOS's prompt and its cursor, until a key. A program that ended in a
   // graphics mode (a run-time error) wrote its message to the text screen, which a page without a terminal
   // shows then, as the text mode shows it.
-  void AfterEnd(int /*exit_code*/) override {
-    if (options().headless) return;
-    ConsoleShowDosPrompt();
-    if (ShownFrame.view != DisplayView::Text) {
-      FrameRecord text;
-      text.retrace = ShownFrame.retrace;
-      std::memcpy(text.cells, TextScreen, sizeof text.cells);
-      text.cursor_column = Cursor.column;
-      text.cursor_row = Cursor.row;
-      text.cursor_on = true;
-      std::copy(TextPalette.begin(), TextPalette.end(), text.dac.begin());
-      Draw(text);
-      return;
-    }
-    FlushKeyboard();
-    while (!KeyWaiting()) IdleToNextRetrace();
+  uint64_t HoldAfterEnd(DisplayView view_left) override {
+    if (options().headless) return 0;
+    if (view_left == DisplayView::Text) return kHoldUntilKey;
+    FrameRecord text;
+    text.retrace = retrace_;
+    RecordText(text, retrace_);
+    std::copy(TextPalette.begin(), TextPalette.end(), text.dac.begin());
+    Draw(text);
+    return 0;
   }
 
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
@@ -122,7 +112,7 @@ class WebHost final : public HostBase {
   // PC key presses wait for the next retrace. True when the key is the show's or the host's.
   bool KeyDown(const char* code, const char* key, KeyModifiers modifiers, bool repeat) {
     const PcKeyTranslator::Result result =
-        DomKeyDown(keys_, code, key, modifiers, repeat, RetraceTimeNs(ShownFrame.retrace));
+        DomKeyDown(keys_, code, key, modifiers, repeat, RetraceTimeNs(retrace_));
     RunHostKey(result.host_key);
     if (!paused_) pending_.insert(pending_.end(), result.presses.begin(), result.presses.end());
     return result.host_key != HostKey::None || !result.presses.empty() || PcKeyOfDom(code, key) != PcKey::Other;
@@ -141,13 +131,13 @@ class WebHost final : public HostBase {
     // The canvas takes bytes R, G, B, A: 0xAABBGGRR on the little-endian WebAssembly machine.
     for (uint32_t& pixel : rgba_) pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
     web_show_picture(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height,
-                     static_cast<double>(frame.retrace), ShowStep);
+                     static_cast<double>(frame.retrace), frame.step);
   }
 
  protected:
   void Present(const FrameRecord& frame) override {
-    const uint64_t retrace = frame.retrace;
-    const uint64_t show_ns = RetraceTimeNs(retrace);
+    retrace_ = frame.retrace;
+    const uint64_t show_ns = RetraceTimeNs(retrace_);
     for (const PcKeyPress& press : pending_) Deliver(press);
     pending_.clear();
     if (paused_) WaitWhilePaused();
@@ -161,29 +151,17 @@ class WebHost final : public HostBase {
       }
       return;
     }
-    double due_ms = origin_ms_ + static_cast<double>(show_ns) / 1e6;
-    double now_ms = emscripten_get_now();
-    if (now_ms - due_ms > kGiveUpMs) {
-      origin_ms_ += now_ms - due_ms;
-      due_ms = now_ms;
-    }
-    if (due_ms > now_ms) {
-      web_sleep_ms(due_ms - now_ms);
-      now_ms = emscripten_get_now();
-    }
-    if (now_ms - due_ms <= kFrameMs || skipped_ >= kMostSkipped) {
-      Draw(frame);
-      skipped_ = 0;
-    } else {
-      ++skipped_;
-    }
+    const int64_t now_ns = OsMonotonicNs();
+    const RealTimePacer::Step step = pacer_.At(show_ns, now_ns);
+    if (step.due_ns > now_ns) web_sleep_ms(static_cast<double>(step.due_ns - now_ns) / 1e6);
+    if (step.show) Draw(frame);
     FeedSound();
   }
 
  private:
   void Deliver(PcKeyPress press) {
     if (PushKey(press.character, press.scan))
-      web_key_delivered(static_cast<double>(ShownFrame.retrace), press.character, press.scan);
+      web_key_delivered(static_cast<double>(retrace_), press.character, press.scan);
   }
 
   void RunHostKey(HostKey key) {
@@ -209,9 +187,9 @@ class WebHost final : public HostBase {
 
   // Pause: the virtual clock and the music stand still until Pause is pressed again.
   void WaitWhilePaused() {
-    const double start_ms = emscripten_get_now();
+    const int64_t start_ns = OsMonotonicNs();
     while (paused_) web_sleep_ms(50);
-    origin_ms_ += emscripten_get_now() - start_ms;
+    pacer_.Hold(OsMonotonicNs() - start_ns);
     pending_.clear();
   }
 
@@ -228,8 +206,9 @@ class WebHost final : public HostBase {
 
   PcKeyTranslator keys_;
   std::vector<PcKeyPress> pending_;
-  double origin_ms_ = 0, last_yield_ms_ = 0;
-  int skipped_ = 0;
+  uint64_t retrace_ = 0;  // the retrace being shown
+  RealTimePacer pacer_;
+  double last_yield_ms_ = 0;
   bool paused_ = false, muted_ = false;
   SoundMixer mixer_ = nullptr;
   uint32_t mix_rate_hz_ = 0;
@@ -242,9 +221,10 @@ class WebHost final : public HostBase {
 
 WebHost* web_host = nullptr;
 
-// The page's query, name and value after name and value, as the native program's command line. False with a
-// message for a parameter that the page does not take.
-bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, std::string* error) {
+// The page's query, name and value after name and value, as the native program's command line (*headless
+// when it asks for a headless run). False with a message for a parameter that the page does not take.
+bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, bool* headless,
+                       std::string* error) {
   words->push_back("skyward");
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
@@ -254,6 +234,7 @@ bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, s
         return false;
       }
       words->push_back("--headless");
+      *headless = true;
     } else if (name == "keys" || name == "machine" || name == "time" || name == "memory") {
       words->push_back("--" + name);
       words->push_back(value);
@@ -290,45 +271,39 @@ EMSCRIPTEN_KEEPALIVE void SkywardReleaseKeys() {
 
 }  // extern "C"
 
+// The page's host, made by the program for the options of the page's query.
+std::unique_ptr<HostBase> MakeWebHost(const Options& options, std::string* /*error*/, int* /*exit_code*/) {
+  auto host = std::make_unique<WebHost>(options, options.key_script);
+  web_host = host.get();
+  return host;
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> words;
   std::string error;
-  if (!CommandLineOfPage(argc, argv, &words, &error)) {
+  bool headless = false;
+  if (!CommandLineOfPage(argc, argv, &words, &headless, &error)) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     web_program_ended(64, nullptr);
     return 64;
+  }
+  if (headless) {
+    words.push_back("--frame-log");
+    words.push_back(kFrameLogPath);
   }
   std::vector<char*> word_pointers;
   for (std::string& word : words) word_pointers.push_back(word.data());
-  int exit_code = 0;
-  std::optional<Options> options =
-      ParseOptions(static_cast<int>(word_pointers.size()), word_pointers.data(), &exit_code);
-  if (!options) {
-    web_program_ended(exit_code, nullptr);
-    return exit_code;
-  }
-  if (options->headless) options->frame_log = kFrameLogPath;
-
-  std::vector<ScriptedKey> keys;
-  ParseKeyScript(options->keys, &keys, &error);  // already checked by ParseOptions
-  ResetMachine(MachineSetupOf(*options));
-  auto host = std::make_unique<WebHost>(*options, std::move(keys));
-  if (!host->OpenOutputs(&error)) {
-    std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    web_program_ended(64, nullptr);
-    return 64;
-  }
-  web_host = host.get();
-  exit_code = RunProgram(*host);
+  const int exit_code =
+      RunSkywardProgram(static_cast<int>(word_pointers.size()), word_pointers.data(), MakeWebHost);
   web_host = nullptr;
   std::string frame_log;
-  if (options->headless) {
+  if (headless) {
     if (FILE* file = std::fopen(kFrameLogPath, "rb")) {
       char buffer[65536];
       for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) frame_log.append(buffer, got);
       std::fclose(file);
     }
   }
-  web_program_ended(exit_code, options->headless ? frame_log.c_str() : nullptr);
+  web_program_ended(exit_code, headless ? frame_log.c_str() : nullptr);
   return exit_code;
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +43,14 @@ constexpr int kMinimumHeight = 40;
 constexpr const char* kTitle = "Skyward";
 constexpr const char* kNoDisplay =
     "no display could be opened (is DISPLAY set?); use --headless to run without a window";
+constexpr int kExitDisplayLost = 76;  // sysexits' EX_PROTOCOL: the display server broke the connection
+
+class WindowHost;
+// The window host while it shows: Xlib ends the process (exit(1), after a line of its own) from inside whichever
+// SDL call finds the connection to the X server broken, and the show cannot go on without its display. The
+// handler at that exit ends the program the host's way instead.
+WindowHost* ShowingHost = nullptr;
+void EndIfDisplayLost();
 
 class WindowHost final : public HostBase {
  public:
@@ -56,6 +65,7 @@ class WindowHost final : public HostBase {
   }
 
   ~WindowHost() override {
+    ShowingHost = nullptr;
     sound_.Stop();
     if (canvas_ != window_surface_) SDL_FreeSurface(canvas_);
     SDL_DestroyWindow(window_);
@@ -67,6 +77,23 @@ class WindowHost final : public HostBase {
   void Start() override {
     HostBase::Start();
     pacer_.Start(OsMonotonicNs());
+    ShowingHost = this;
+  }
+
+  // The display went away: a message naming it, the outputs closed whole, --stats, and the code of a lost
+  // display, at once (the exit that Xlib began would run SDL's and the player's clean-up against a dead
+  // connection).
+  [[noreturn]] void EndForLostDisplay() {
+    ShowingHost = nullptr;
+    const char* display = SDL_getenv("DISPLAY");
+    std::fprintf(stderr, "skyward: the display %s was lost (the X server went away or closed the connection)\n",
+                 display ? display : "");
+    std::string error;
+    const int exit_code = Finish(StopExitCode(kExitDisplayLost), &error);
+    if (!error.empty()) std::fprintf(stderr, "skyward: %s\n", error.c_str());
+    if (options().stats) PrintStats();
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
   }
 
   // The user can always type.
@@ -82,12 +109,7 @@ class WindowHost final : public HostBase {
     const int64_t start = OsMonotonicNs();
     const bool started = sound_.Start(mix_rate_hz, mixer);
     pacer_.Hold(OsMonotonicNs() - start);
-    // The show goes on silent, as with no sound card; once a run, the reason on standard error.
-    if (!started && !told_no_sound_) {
-      std::fprintf(stderr, "skyward: no audio device could be opened (%s); the show goes on without sound\n",
-                   SDL_GetError());
-      told_no_sound_ = true;
-    }
+    if (!started) std::fprintf(stderr, "skyward: no music: no audio device could be opened (%s)\n", SDL_GetError());
     return started;
   }
 
@@ -293,7 +315,6 @@ class WindowHost final : public HostBase {
   KeyTranslator keys_;
   const FrameRecord* frame_ = nullptr;  // the record of the retrace being shown
   RealTimePacer pacer_;
-  bool told_no_sound_ = false;
   bool after_left_out_ = false;  // the pacer left the retrace before out: the canvas does not show it
   bool paused_ = false;
   int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;
@@ -307,6 +328,10 @@ class WindowHost final : public HostBase {
   FramePainter painter_;
   int layout_width_ = 0, layout_height_ = 0;
 };
+
+void EndIfDisplayLost() {
+  if (ShowingHost) ShowingHost->EndForLostDisplay();
+}
 
 }  // namespace
 
@@ -350,5 +375,9 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* er
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+  // The text screen is also printed to the terminal, which looks as if it took the answers: say where they go.
+  if (OsIsTerminal(2)) std::fputs("skyward: the window takes the keys, not this terminal\n", stderr);
+  static const bool exit_handler = std::atexit(EndIfDisplayLost) == 0;
+  (void)exit_handler;
   return std::make_unique<WindowHost>(options, options.key_script, window);
 }

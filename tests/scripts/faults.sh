@@ -74,7 +74,10 @@ data_case "skyward.002 a byte short of them" 0 "$end_screen" truncate -s $((5977
 data_case "skyward.001 a byte short of its 1,561 records" 0 "$end_screen" truncate -s $((1561 * 128 - 1)) data/skyward.001
 data_case "skyward.003 missing, skyward.004 cut after its header" 0 "$end_screen" \
   eval 'rm data/skyward.003 && truncate -s 1084 data/skyward.004'
+grep -qx "skyward: no music: skyward.003 cannot be read (No such file or directory)" err ||
+  fail "a missing module: the silence unexplained ($(cat err))"
 data_case "both modules text" 0 "$end_screen" eval 'echo "no module" >data/skyward.003 && cp data/skyward.003 data/skyward.004'
+grep -qx "skyward: no music: skyward.003 is no module the player can play" err || fail "a text module: $(cat err)"
 data_case "skyward.002 a FIFO" 29 "Runtime error 29 at open of skyward.002." \
   eval 'rm data/skyward.002 && mkfifo data/skyward.002'
 data_case "skyward.003 a FIFO" 0 "$end_screen" eval 'rm data/skyward.003 && mkfifo data/skyward.003'
@@ -192,19 +195,6 @@ if [[ $window != OFF ]]; then
   presentations=$(sed -nE 's/.*\(([0-9]+) presentations given up\).*/\1/p' err)
   [[ -n $presentations ]] && ((presentations >= 60)) ||
     fail "stopped 1 s, window: presentations given up: \"$presentations\" (at least 60)"
-  # No audio device (a driver that does not exist): the show goes on silent and says so in one line.
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=none-such "$skyward" --keys "y 6" --data "$data" >out 2>err &
-  pid=$!
-  wait_for_handler "no audio device" "$pid" TERM 20
-  for _ in $(seq 200); do
-    [[ -s err ]] && break
-    sleep 0.1
-  done
-  sleep 1
-  kill -TERM "$pid"
-  wait_or_kill "no audio device" "$pid" 20
-  expect_exit "no audio device" 143
-  [[ $(grep -c 'no audio device could be opened' err) == 1 ]] || fail "no audio device: \"$(cat err)\""
 fi
 
 # A frame log that is a FIFO nobody reads: the open waits, and a stop signal ends that wait too.
@@ -236,6 +226,44 @@ output_case "frame log into a closed pipe" 1 "could not be written completely: B
   "$skyward" "${headless[@]}" --frame-log >(head -c 1000 >/dev/null)
 output_case "frame log past the file size limit" 1 "the frame log log could not be written completely: File too large" \
   bash -c 'ulimit -f 1 && exec "$0" "$@"' "$skyward" "${headless[@]}" --frame-log log
+# A frame log that could not be written completely leaves the file that was there as it was.
+echo "an older log" >log
+output_case "frame log past the file size limit, over an older log" 1 "could not be written completely: File too large" \
+  bash -c 'ulimit -f 1 && exec "$0" "$@"' "$skyward" "${headless[@]}" --frame-log log
+[[ "$(cat log)" == "an older log" ]] || fail "frame log past the file size limit: the older log was overwritten"
+[[ -z "$(find . -maxdepth 1 -name '.log.partial-*')" ]] || fail "frame log past the file size limit: part file left"
+# A link planted at the frame log's name (as in a shared folder) is replaced by the log, never followed.
+echo "a file of someone else" >victim
+rm -f log
+ln -s victim log
+run "$skyward" "${headless[@]}" --frame-log log
+expect_exit "frame log over a planted link" 0
+[[ "$(cat victim)" == "a file of someone else" ]] || fail "frame log over a planted link: the linked file was overwritten"
+[[ -f log && ! -L log ]] && check_frame_log "frame log over a planted link" log
+# A frame log that names an input or another output of the run is refused before the show: a data file (by
+# another name too: a hard link), the recording's target (there or still to be made), a frame dump.
+rm -rf data dumps
+mkdir data dumps
+cp "$data"/skyward.00? data/
+ln data/skyward.003 alias
+cp data/skyward.002 picture.kept
+echo "an older recording" >old.mkv
+for row in "data/skyward.002|the data file data/skyward.002|--data data" \
+  "alias|the data file data/skyward.003|--data data" \
+  "./old.mkv|the recording old.mkv|--record old.mkv" "new.mkv|the recording ./new.mkv|--record ./new.mkv" \
+  "dumps/frame-000001.png|a frame dump in dumps|--dump-frames 1 --dump-dir dumps"; do
+  IFS='|' read -r log what options <<<"$row"
+  # shellcheck disable=SC2086
+  run "$skyward" --headless --machine unlimited --keys n --data data $options --frame-log "$log"
+  expect_exit "frame log $log" 64
+  grep -qF -- "--frame-log $log names $what" err || fail "frame log $log: message \"$(cat err)\""
+  [[ ! -s out ]] || fail "frame log $log: the show ran"
+done
+cmp -s data/skyward.002 picture.kept || fail "frame log naming a data file: the file changed"
+[[ "$(cat old.mkv)" == "an older recording" && ! -e new.mkv ]] || fail "frame log naming the recording: it changed"
+[[ -z "$(ls -A dumps)" ]] || fail "frame log naming a dump: dumps written"
+rm -rf data dumps alias picture.kept old.mkv victim log
+
 rm -rf dumps
 mkdir dumps
 output_case "dumps past the file size limit" 74 "cannot write dumps/frame-000001.png: File too large" \
@@ -278,7 +306,7 @@ if [[ $window != OFF ]] && command -v Xvfb >/dev/null; then
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
     for _ in $(seq 50); do
       [[ -e /tmp/.X11-unix/X$n ]] && break
       sleep 0.1
@@ -296,6 +324,24 @@ if [[ -n "$display" ]]; then
   signal_case "window, 5 s" TERM 5 --keys n
   signal_case "window, 10.5 s" INT 10.5 --keys n
   signal_case "window, 15 s" TERM 15 --keys n
+  # No audio device: the show goes on silent and says why in one line. Then the display is lost (the X server
+  # ends): a message naming it, the frame log whole, --stats, and the code of a lost display, 76.
+  rm -f log
+  SDL_AUDIODRIVER=nosuch "$skyward" --keys "y 6" --data "$data" --frame-log log --stats >out 2>err &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q 'no music' err && break
+    sleep 0.1
+  done
+  kill "$xvfb_pid"
+  wait_or_kill "display lost" "$pid" 20
+  expect_exit "display lost" 76
+  grep -qx "skyward: no music: no audio device could be opened (.*)" err || fail "no audio device: $(cat err)"
+  grep -qx "skyward: the display $display was lost (the X server went away or closed the connection)" err ||
+    fail "display lost: message \"$(cat err)\""
+  grep -qx 'skyward: stats' err || fail "display lost: no --stats"
+  check_frame_log "display lost" log
+  [[ -z "$(find . -maxdepth 1 -name '.log.partial-*')" ]] || fail "display lost: the frame log's part file is left"
 else
   echo "no Xvfb or no window in this build: the window cases are left out"
 fi

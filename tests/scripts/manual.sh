@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The manual page skyward(6) that the build makes: man and lexgrog read it without a warning, and it names the
-# same options as --help, and every key that --help names. Arguments: the skyward binary and the build's data
-# folder (the build tree is the folder above it).
+# The manual page skyward(6) that the build makes: man and lexgrog read it without a warning, it names the
+# same options as --help and every key that --help names, and the README names its path in the build.
+# Arguments: the skyward binary and the build's data folder (the build tree is the folder above it).
 set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
 skyward=$1
@@ -33,5 +33,9 @@ sed -n '/^KEYS/,/^[A-Z]/p' "$work/page.txt" >"$work/keys"
 for key in $keys; do
   grep -q -- "$key" "$work/keys" || fail "the manual's KEYS do not name $key"
 done
+
+# The README's way to read it from the build names this page.
+grep -qF "\`man build/packaging/$(basename "$page")\`" "$(dirname "$0")/../../README.md" ||
+  fail "the README does not say \"man build/packaging/$(basename "$page")\""
 
 finish "manual page" "the manual page reads cleanly and names the options and keys of --help"

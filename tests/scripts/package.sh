@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# The Debian package that cpack builds from this build tree: it holds the program, its data, the desktop entry
-# (checked by desktop-file-validate), the icons at 48, 128 and 256 pixels, the manual page (read by man without
-# a warning); lintian finds no error in it; and the program unpacked from it into any folder runs the show.
+# The Debian package that cpack builds from this build tree: named skyward_VERSION_ARCH.deb, suggesting ffmpeg,
+# it holds the program, its data, the desktop entry (checked by desktop-file-validate), the AppStream metainfo
+# (appstreamcli validate: no error, no warning), the icons at 48, 128 and 256 pixels, the manual page (read by
+# man without a warning), and a copyright file with the project's licence that names every library the program
+# links; lintian finds no error and no warning in it; and the program unpacked from it into any folder runs the
+# show and names its licence.
 # Arguments: the skyward binary and the build's data folder (the build tree is the folder above it).
 set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
+source "$(dirname "$0")/lib/notices.sh"
 build=$(cd "$2/.." && pwd)
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate man lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate man lintian appstreamcli readelf; do
   command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work  # the temporary files of cpack and lintian (lintian leaves one) go with it
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/package/*.deb)
+version=$("$1" --version | sed -n '1s/^skyward //p')
+[[ $(basename "$deb") == "skyward_${version}_$(dpkg --print-architecture).deb" ]] ||
+  fail "the package is named $(basename "$deb")"
+[[ $(dpkg-deb -f "$deb" Suggests) == ffmpeg ]] || fail "the package does not suggest ffmpeg"
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root/usr
 
 for file in games/skyward share/skyward/skyward.001 share/skyward/skyward.002 share/skyward/skyward.003 \
   share/skyward/skyward.004 share/applications/skyward.desktop share/man/man6/skyward.6.gz \
-  share/doc/skyward/copyright share/doc/skyward/changelog.gz; do
+  share/doc/skyward/copyright share/doc/skyward/changelog.gz share/metainfo/invalid.skyward.Skyward.metainfo.xml; do
   [[ -f $root/$file ]] || fail "the package has no /usr/$file"
 done
 desktop-file-validate "$root/share/applications/skyward.desktop" >"$work/validate" 2>&1 ||
@@ -37,10 +46,36 @@ for size in 48 128 256; do
       fail "the icon of ${size}x$size is $(file -b "$icon")"
   fi
 done
+# The software centres' entry, checked without the network (its screenshot's address is not looked up).
+appstreamcli validate --no-net "$root/share/metainfo/invalid.skyward.Skyward.metainfo.xml" >"$work/appstream" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/appstream")"
+! grep -E '^[EW]:' "$work/appstream" || fail "appstreamcli validate warns"
+grep -q '<project_license>MIT</project_license>' "$root/share/metainfo/invalid.skyward.Skyward.metainfo.xml" ||
+  fail "the metainfo names no MIT licence"
+grep -q '<screenshot type="default">' "$root/share/metainfo/invalid.skyward.Skyward.metainfo.xml" ||
+  fail "the metainfo has no screenshot"
+
+# The copyright file: the project's licence, and a notice of each library the program needs.
+copyright=$root/share/doc/skyward/copyright
+grep -qx 'Copyright: 2026 the Skyward developers' "$copyright" && grep -qx 'License: Expat' "$copyright" &&
+  grep -q '^ Permission is hereby granted, free of charge' "$copyright" || fail "the copyright file lacks the MIT licence"
+for library in $(readelf -d "$root/games/skyward" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  title=$(part_title "$library")
+  if [[ -z $title ]]; then
+    fail "the program links $library, which packaging/notices.list does not name"
+  else
+    tr '\n' ' ' <"$copyright" | sed 's/  */ /g' | grep -qF "$title (Debian package" ||
+      fail "the copyright file has no notice of $title ($library)"
+  fi
+done
+
 man --warnings -E UTF-8 -l "$root/share/man/man6/skyward.6.gz" >/dev/null 2>"$work/warnings" || fail "man failed"
 [[ ! -s $work/warnings ]] || fail "man warns: $(cat "$work/warnings")"
+# Installed, "man skyward" finds it: the page is where man looks under the prefix.
+[[ $(MANPATH=$root/share/man man -w skyward 2>/dev/null) == "$root/share/man/man6/skyward.6.gz" ]] ||
+  fail "man skyward does not find the installed page"
 
-lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
 grep '^[EWI]:' "$work/lintian" || true
 
 mkdir "$work/elsewhere"
@@ -51,5 +86,6 @@ code=0
 [[ $code == 0 ]] || fail "the unpacked program ended with $code: $(tail -2 "$work/out")"
 grep -q "^Our next Demo will be released s00n, watch out 4 it!$" "$work/out" ||
   fail "the unpacked program showed no end screen"
+"$work/moved/usr/games/skyward" --version | grep -q "MIT License" || fail "--version names no MIT licence"
 
 finish "package" "the package $(basename "$deb") passes"

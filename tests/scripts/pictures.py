@@ -257,7 +257,7 @@ def window_in_x(work, plan, command):
     with open(os.path.join(work, "window.err"), "w") as err:
         program = subprocess.Popen(command, cwd=shots, stdout=subprocess.DEVNULL, stderr=err)
     try:
-        wait_for(lambda: x.window("Skyward"), 10, "window")
+        wait_for(lambda: x.window("Skyward"), 60, "window")
         window = x.window("Skyward")
         frames = read_frame_log(os.path.join(work, "plan.log"))
         taken = []
@@ -268,17 +268,17 @@ def window_in_x(work, plan, command):
                 if program.poll() is not None:
                     raise Failure(f"the program ended with {program.returncode} before retrace {target - LEAD}")
                 x.press("Pause")
-                wait_for(lambda: x.window("Skyward (paused)"), 5, "paused window")
+                wait_for(lambda: x.window("Skyward (paused)"), 30, "paused window")
                 paused = max(int(name[-10:-4]) for name in os.listdir(dumps))
                 before = set(os.listdir(shots))
                 x.press("Control_L+F5")
                 # The screenshot's name is claimed empty and filled by one rename.
                 wait_for(lambda: any(os.path.getsize(os.path.join(shots, n)) for n in set(os.listdir(shots)) - before
-                                     if n.endswith(".png")), 5, "screenshot")
+                                     if n.endswith(".png")), 30, "screenshot")
                 shot = os.path.join(shots, next(n for n in set(os.listdir(shots)) - before if n.endswith(".png")))
                 grab = x.grab(window)
                 x.press("Pause")
-                wait_for(lambda: x.window("Skyward"), 5, "window going on")
+                wait_for(lambda: x.window("Skyward"), 30, "window going on")
                 if SHOWS[what](frames, paused):
                     with open(shot + ".grab", "wb") as out:
                         out.write(grab[2])

@@ -241,14 +241,17 @@ chmod +x lying/ffmpeg
 mux_case "a cut file from an ffmpeg that ends with 0" "the finished file" env PATH="$work/lying:$PATH" "$skyward"
 mux_case "the final ffmpeg killed" "ffmpeg was ended by signal 9" \
   env PATH="$work/lying:$PATH" FAKE_MUX=killed "$skyward"
-# Six descriptors: the final ffmpeg has its three standard ones, two inputs and the output, and none left to
-# reopen the output for moving the index to the front (+faststart): "Error writing trailer". (Descriptors that
-# the test's caller left open are closed first. The sanitizers' runtime needs descriptors of its own to check
-# memory, so the sanitized build leaves this case out.)
+# Nine descriptors for the final ffmpeg: its three standard ones, the recorder's three files that it is given,
+# its own opening of each, and none left to reopen the output for moving the index to the front (+faststart):
+# "Error writing trailer". (Descriptors that the test's caller left open are closed first. The sanitizers'
+# runtime needs descriptors of its own to check memory, so the sanitized build leaves this case out.)
+mkdir few
+printf '#!/bin/sh\ncase " $* " in *" -map "*) ulimit -n 9;; esac\nexec "%s" "$@"\n' "$real_ffmpeg" >few/ffmpeg
+chmod +x few/ffmpeg
 if ((sanitized == 0)); then
   mux_case "no file descriptor left for the final step" "ffmpeg ended with exit status 1" \
     bash -c 'for fd in /proc/$$/fd/*; do fd=${fd##*/}; ((fd > 2)) && eval "exec $fd>&-"; done
-             ulimit -n 6 && exec "$0" "$@"' "$skyward"
+             PATH="$1:$PATH" exec "$0" "${@:2}"' "$skyward" "$work/few"
 fi
 # A full disk in the final step, on a tmpfs in a mount namespace of its own, of the size of the three files
 # (the finished file from the .mp4 run above, its video alone as ffmpeg copies it out, the raw sound) less
@@ -293,6 +296,47 @@ expect_equal "planted links: exit code" 0 "$status"
 expect_equal "planted links: the linked file" "a file of someone else" "$(cat victim)"
 find . -maxdepth 1 -name '.planted.mp4.partial-*' -type l -delete
 no_partial_files "planted links"
+
+# Someone who can write the folder replaces the part files by links while the show runs (the video's as soon as
+# it is there, the finished file's, which stays empty until the end, too). The children write into the
+# recorder's own files through its descriptors, so the linked file stays as it was; the video is still recorded
+# and read back, but a finished file whose name is no longer the recorder's is not renamed to the target: 74.
+echo "an older recording" >old.mp4
+echo "a file of someone else" >victim
+status=0
+"$skyward" --record old.mp4 "${short_show[@]}" >/dev/null 2>swapped.err &
+pid=$!
+for _ in $(seq 200); do
+  [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4')" ]] && break
+  sleep 0.05
+done
+for part in .old.mp4.partial-*; do ln -sfn victim "$part"; done
+wait "$pid" || status=$?
+expect_equal "part files replaced by links: exit code" 74 "$status"
+grep -q "recording failed: .*partial-.*\.mp4 was replaced by another file while the show ran; old.mp4 is left" \
+  swapped.err || fail "part files replaced by links: $(cat swapped.err)"
+expect_equal "part files replaced by links: the linked file" "a file of someone else" "$(head -c 60 victim | tr -cd '[:print:]')"
+expect_equal "part files replaced by links: target" "an older recording" "$(cat old.mp4)"
+no_partial_files "part files replaced by links"
+
+# ffprobe missing while ffmpeg is there: 69 before the show. An ffprobe that never stops writing, or that
+# hangs, fails the recording with 74 (its output bounded, its time limited) and the old target stays.
+mkdir no-probe
+ln -s "$real_ffmpeg" no-probe/ffmpeg
+status=0
+env PATH="$work/no-probe" "$skyward" --record none.mp4 "${short_show[@]}" >none.out 2>none.err || status=$?
+expect_equal "no ffprobe: exit code" 69 "$status"
+grep -q 'cannot start ffprobe: not found on PATH' none.err || fail "no ffprobe: $(cat none.err)"
+[[ ! -s none.out && ! -e none.mp4 ]] || fail "no ffprobe: the show started or a file was written"
+no_partial_files "no ffprobe"
+mkdir endless hanging
+printf '#!/bin/sh\nexec yes\n' >endless/ffprobe
+printf '#!/bin/sh\nexec sleep 1000\n' >hanging/ffprobe
+chmod +x endless/ffprobe hanging/ffprobe
+mux_case "an ffprobe that never stops writing" "ffprobe wrote more than 65536 bytes" \
+  env PATH="$work/endless:$PATH" "$skyward"
+mux_case "an ffprobe that hangs" "ffprobe gave no answer within 10 s" \
+  timeout -s KILL 120 env PATH="$work/hanging:$PATH" "$skyward"
 
 # A name whose extension gives no format: exit code 64 before the show starts.
 for name in show.avi show; do

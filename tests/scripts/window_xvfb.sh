@@ -89,12 +89,18 @@ work=$1; shift
 start=$(date +%s%N)
 "$@" > "$work/window.out" 2> "$work/window.err" &
 pid=$!
-for _ in $(seq 200); do
+for _ in $(seq 1200); do
   xwininfo -name Skyward > "$work/geometry.txt" 2> /dev/null && break
   sleep 0.05
 done
-sleep 0.1
-command -v import > /dev/null && import -window root "$work/start.png"
+# The first picture: grabbed until the window shows one (a busy machine takes a while to paint it).
+if command -v import > /dev/null; then
+  for _ in $(seq 200); do
+    import -window root "$work/start.png"
+    [[ $(identify -format "%[fx:maxima]" "$work/start.png") != 0 ]] && break
+    sleep 0.05
+  done
+fi
 effect_ns=$(( start + (FIRST_EFFECT_RETRACE - 70) * 1000000000 / 70 ))
 while (( $(date +%s%N) < effect_ns )); do sleep 0.05; done
 command -v import > /dev/null && import -window root "$work/effect.png"
@@ -154,7 +160,7 @@ work=$1; shift
 cd "$work/typed"
 env --default-signal=INT "$@" > "$work/typed.out" 2> "$work/typed.err" &
 pid=$!
-for _ in $(seq 200); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 1200); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
 python3 "$work/type.py" a y 6 Control_L+F5 Pause
 sleep 0.5
 xwininfo -name "Skyward (paused)" > /dev/null 2>&1 && touch "$work/paused-title"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -91,9 +92,28 @@ std::vector<const RecordedFrame*> TestRun::FramesOf(const std::string& step) con
   return result;
 }
 
+namespace {
+
+// Every folder MakeTempDir made, removed with what is in it when the test program ends.
+std::vector<std::string>& TempDirs() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+void RemoveTempDirs() {
+  for (const std::string& folder : TempDirs()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+}
+
+}  // namespace
+
 std::string MakeTempDir() {
   std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/skyward-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) return {};
+  if (TempDirs().empty()) std::atexit(RemoveTempDirs);
+  TempDirs().push_back(pattern);
   return pattern;
 }
 

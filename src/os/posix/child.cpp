@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "os/child.h"
 
@@ -16,8 +19,27 @@ namespace {
 constexpr int kPipeBytes = 1 << 20;  // room for one whole frame, so the child can read while we compose
 }
 
+bool OsFindProgram(const char* program) {
+  // The folders posix_spawnp searches: PATH, an empty entry the current folder, and without PATH the system's.
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "/bin:/usr/bin";
+  for (size_t begin = 0; begin <= folders.size();) {
+    size_t end = folders.find(':', begin);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(begin, end - begin);
+    const std::string file = (folder.empty() ? "." : folder) + "/" + program;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(file.c_str(), X_OK) == 0)
+      return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+std::string OsChildFileName(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
 int OsStartChild(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,
-                 OsChild* child) {
+                 const std::vector<int>& inherited, OsChild* child) {
   int pipe_ends[2] = {-1, -1};
   if (pipe != OsChildPipe::kNone && pipe2(pipe_ends, O_CLOEXEC) != 0) return errno;
   // Our end never blocks: the caller waits in OsPipeWait, where a stop request is seen.
@@ -41,6 +63,8 @@ int OsStartChild(const char* program, const std::vector<std::string>& arguments,
     posix_spawn_file_actions_adddup2(&actions, child_end, STDOUT_FILENO);
   else
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Onto its own number: the child keeps it open (close-on-exec is cleared).
+  for (const int descriptor : inherited) posix_spawn_file_actions_adddup2(&actions, descriptor, descriptor);
 
   // This program catches the stop signals; the child gets the default actions back (exec resets caught
   // signals; these are named in case one is ignored) and an empty signal mask, in a process group of its own.

@@ -44,6 +44,35 @@ bool OsFileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+bool OsIsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool OsIsStream(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode));
+}
+
+bool OsSameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool OsDescriptorSize(int descriptor, uint64_t* bytes) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return false;
+  *bytes = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool OsNamesDescriptor(const std::string& path, int descriptor) {
+  struct stat named {}, open {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
 bool OsFileSize(const std::string& path, uint64_t* bytes) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;

@@ -12,19 +12,27 @@ finish() {  # what the checks are, what passed
   fi
   echo "$2"
 }
+# Whether the process pid is alive and not yet a zombie.
+running() {  # pid
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ -n $state && $state != Z ]]
+}
 # Waits for the background program pid and sets $code to its exit code; one that has not ended after the given
 # seconds hangs: it is killed and the check fails. A bound for hangs only, far above any wait a busy machine makes.
+# (It polls: a watchdog in a background subshell that is killed early would run the script's EXIT trap.)
 wait_or_kill() {  # what, pid, seconds
-  local watchdog
-  ( sleep "$3" && kill -KILL "$2" ) >/dev/null 2>&1 &
-  watchdog=$!
-  code=0
-  wait "$2" || code=$?
-  if kill "$watchdog" 2>/dev/null; then
-    wait "$watchdog" 2>/dev/null || true
-  else
+  local tick
+  for ((tick = 0; tick < $3 * 100; ++tick)); do
+    running "$2" || break
+    sleep 0.01
+  done
+  if running "$2"; then
+    kill -KILL "$2" 2>/dev/null || true
     fail "$1: the program had not ended after $3 s and was killed"
   fi
+  code=0
+  wait "$2" || code=$?
 }
 # Waits until the program pid catches the signal (its handler is installed: the process has started), so that a
 # signal sent next meets the program and not a process still loading. Fails after the given seconds.

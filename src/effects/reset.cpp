@@ -1,0 +1,9 @@
+#include "effects/effects.h"
+
+void ResetEffects() {
+  ResetCurveLoop();
+  ResetFontScroller();
+  ResetIntroPicture();
+  ResetPlasmaCloud();
+  ResetShadeBobs();
+}
