@@ -92,7 +92,8 @@ build_dependency libpng libpng1.6 'libpng1.6-1.6.*' libpng16.a \
   env "${cross[@]}" CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" ./configure --host=$host \
   --disable-shared --enable-static --prefix="$deps"
 build_dependency libxmp libxmp 'libxmp-4.5.0' libxmp.a \
-  env "${cross[@]}" ./configure --host=$host --disable-shared --enable-static --prefix="$deps"
+  env "${cross[@]}" ./configure --host=$host --disable-shared --enable-static --prefix="$deps" \
+  --disable-depackers --disable-prowizard
 build_dependency SDL2 libsdl2 'libsdl2-2.*' libSDL2.a \
   env "${cross[@]}" ./configure --host=$host --disable-shared --enable-static --prefix="$deps"
 
@@ -109,13 +110,22 @@ rm -rf "$folder"
 mkdir -p "$folder"
 cp "$out/exe/src/skyward.exe" "$out"/native/data/skyward.00[1-4] "$folder/"
 step $host-strip "$folder/skyward.exe"
-# Windows' own line ends for the texts a user opens in Notepad.
+# The licence and the notices, in Windows' own line ends for Notepad, and the sources that let anyone relink the
+# statically linked LGPL library: its Debian source package and this project's own source.
 sed 's/$/\r/' packaging/windows/README.txt > "$folder/README.txt"
-sed 's/$/\r/' packaging/copyright > "$folder/LICENSE.txt"
-# The notices of the libraries linked into skyward.exe, when the tree has a generator of them.
-if [[ -x scripts/third-party-notices.sh ]]; then
-  step scripts/third-party-notices.sh windows "$folder/THIRD-PARTY-NOTICES.txt"
-fi
+sed 's/$/\r/' LICENSE > "$folder/LICENSE.txt"
+step packaging/write-notices.sh --output "$out/NOTICES.txt" --sources "$out/src" --title "Skyward for Windows" \
+  --relink "scripts/build-windows.sh; this folder's source/ holds both sources" \
+  terminus:carried dejavu:carried libxmp:static zlib:static libpng:static sdl2:static gcc-runtime:static
+sed 's/$/\r/' "$out/NOTICES.txt" > "$folder/NOTICES.txt"
+mkdir "$folder/source"
+cp "$out"/src/libxmp_* "$folder/source/"
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  git ls-files
+else
+  find . -type f -not -path './build*' -not -path '*/node_modules/*' | sed 's,^\./,,'
+fi | LC_ALL=C sort | tar -cf - --no-recursion --owner=0 --group=0 --numeric-owner --mtime=@0 \
+  --transform "s,^,skyward-$version/," -T - | gzip -9n > "$folder/source/skyward-$version.tar.gz"
 zip_file=$out/Skyward-$version-windows-x64.zip
 rm -f "$zip_file"
 (cd "$out" && step zip -q -r -X "$zip_file" Skyward)

@@ -5,8 +5,8 @@
 # a failing ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
 # a data folder and a video name with non-ASCII letters; and under Xvfb the window: its pixels are the frame
 # record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and
-# it keeps real time (700 retraces in 9.5 to 20 s: a generous range, for a busy machine; without pacing they
-# take under a second).
+# it keeps real time (70 retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine;
+# without pacing they are thousands).
 #
 #   run.sh SKYWARD DATA_FOLDER WINDOWS_BUILD      (WINDOWS_BUILD: scripts/build-windows.sh's folder)
 set -euo pipefail
@@ -173,24 +173,37 @@ echo "non-ASCII names: the data folder read, the video and the frame log written
 status=0
 python3 "$here/../scripts/pictures.py" window "$skyward" "$data" || status=$?
 expect_equal "the window's pixels (pictures.py)" 0 "$status"
+# Real time: the window runs for 10 s from its appearance, then Ctrl+C ends it (the frame log is written whole
+# at the end, under its name only then); its retraces per second of wall time are 70 (55 to 75 allowed, for a
+# busy machine and the time from the window's appearance to its first retrace; without pacing: thousands).
 cat > paced.sh << 'SHELL'
-"$@" &
-pid=$!
-start=
-for _ in $(seq 4000); do
-  lines=$(wc -l < paced.log 2> /dev/null || echo 0)
-  [[ -z $start && $lines -ge 2 ]] && start=$(date +%s%N)
-  [[ $lines -ge 702 ]] && break
-  sleep 0.01
-done
-echo $((($(date +%s%N) - ${start:-0}) / 1000000)) > paced.ms
-kill "$pid"
-wait "$pid" 2> /dev/null || true
+skyward=$1
+shift
+"$skyward" --version > /dev/null  # Wine's server for this display
+(
+  for _ in $(seq 600); do
+    xwininfo -name Skyward > /dev/null 2>&1 && break
+    sleep 0.05
+  done
+  date +%s%N > paced.start
+  sleep 10
+  touch go
+  date +%s%N > paced.go
+) &
+wine "$@" > /dev/null 2> paced.err
+wait
+# ctrl_c.exe presses Ctrl+C 300 ms after it sees the file.
+echo $((($(cat paced.go) - $(cat paced.start)) / 1000000 + 300)) > paced.ms
 SHELL
-SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-  bash paced.sh "$skyward" --keys "y 6" --data "$data" --frame-log paced.log > /dev/null 2> paced.err || true
+rm -f go
+SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash paced.sh "$skyward" \
+  winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --keys "y 6" --data "$data" \
+  --frame-log paced.log || true
 ms=$(cat paced.ms 2> /dev/null || echo 0)
-((ms >= 9500 && ms <= 20000)) || fail "700 retraces in the window took $ms ms (9500 to 20000 expected)"
-echo "the window: 700 retraces in $ms ms"
+retraces=$(($(wc -l < paced.log 2> /dev/null || echo 1) - 1))
+per_second=$((ms > 0 ? retraces * 1000 / ms : 0))
+((per_second >= 55 && per_second <= 75)) ||
+  fail "the window showed $retraces retraces in $ms ms, $per_second a second (70 expected): $(tail -3 paced.err)"
+echo "the window: $retraces retraces in $ms ms, $per_second a second"
 
 finish "Windows" "skyward.exe under Wine: every check passed"

@@ -1,3 +1,4 @@
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -58,14 +59,40 @@ HANDLE Null(DWORD access) {
 
 }  // namespace
 
-int OsStartChild(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,
-                 OsChild* child) {
-  // The program from PATH alone (not from the program's own or the current folder, as CreateProcess would).
+namespace {
+// The program from PATH alone (not from the program's own or the current folder, as CreateProcess would).
+bool Find(const char* program, wchar_t (&found)[MAX_PATH]) {
   const char* path = std::getenv("PATH");
+  return path && SearchPathW(Wide(path).c_str(), Wide(program + std::string(".exe")).c_str(), nullptr, MAX_PATH,
+                             found, nullptr);
+}
+}  // namespace
+
+bool OsFindProgram(const char* program) {
   wchar_t found[MAX_PATH];
-  if (!path || !SearchPathW(Wide(path).c_str(), Wide(program + std::string(".exe")).c_str(), nullptr, MAX_PATH, found,
-                            nullptr))
-    return ENOENT;
+  return Find(program, found);
+}
+
+// The file open at our descriptor by its whole path as the system resolves it now, which the child opens: a
+// Windows child keeps no descriptor of ours under its number.
+std::string OsChildFileName(int descriptor) {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8(path.c_str());
+    }
+    path.resize(length + 1);
+  }
+}
+
+int OsStartChild(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,
+                 const std::vector<int>& /*inherited: opened by name, OsChildFileName*/, OsChild* child) {
+  wchar_t found[MAX_PATH];
+  if (!Find(program, found)) return ENOENT;
   std::wstring line;
   AppendArgument(&line, Wide(program));
   for (const std::string& argument : arguments) AppendArgument(&line, Wide(argument));

@@ -34,8 +34,69 @@ long long OsRead(int descriptor, void* bytes, size_t count) {
 
 bool OsClose(int descriptor) { return _close(descriptor) == 0; }
 
+// Both slashes separate folders, and a drive's colon ends one ("C:name").
+size_t OsFileNameStart(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
 bool OsFileExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool OsIsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+// The file at path opened for its attributes alone (a link itself with own_name), or INVALID_HANDLE_VALUE.
+HANDLE OpenForAttributes(const std::string& path, bool own_name) {
+  return CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (own_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                     nullptr);
+}
+
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace
+
+// A console, the NUL device or a pipe: whatever is no file on a disk.
+bool OsIsStream(const std::string& path) {
+  const HANDLE file = OpenForAttributes(path, true);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool stream = GetFileType(file) != FILE_TYPE_DISK;
+  CloseHandle(file);
+  return stream;
+}
+
+bool OsSameFile(const std::string& a, const std::string& b) {
+  const HANDLE first = OpenForAttributes(a, false), second = OpenForAttributes(b, false);
+  const bool same = first != INVALID_HANDLE_VALUE && second != INVALID_HANDLE_VALUE && SameFile(first, second);
+  if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
+  if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+  return same;
+}
+
+bool OsDescriptorSize(int descriptor, uint64_t* bytes) {
+  struct _stat64 info {};
+  if (_fstat64(descriptor, &info) != 0) return false;
+  *bytes = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool OsNamesDescriptor(const std::string& path, int descriptor) {
+  const HANDLE named = OpenForAttributes(path, true);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool same = SameFile(named, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+  CloseHandle(named);
+  return same;
 }
 
 bool OsFileSize(const std::string& path, uint64_t* bytes) {
