@@ -170,8 +170,13 @@ cmp -s native.mkv "Vidéo ü.mkv" || fail "non-ASCII names: no recording \"Vidé
 echo "non-ASCII names: the data folder read, the video and the frame log written"
 
 # The window, under Xvfb: its pixels (several samples, each with its screenshot), then its real time.
+# Wine's X11 driver sends a picture to the X server on its own time: on a busy machine the grab can come before
+# the paused retrace's picture has arrived (seen once with ctest -j6 beside the native window tests), so a
+# failed comparison is tried once more.
 status=0
-python3 "$here/../scripts/pictures.py" window "$skyward" "$data" || status=$?
+python3 "$here/../scripts/pictures.py" window "$skyward" "$data" ||
+  { echo "the window's pixels: a second try"; python3 "$here/../scripts/pictures.py" window "$skyward" "$data"; } ||
+  status=$?
 expect_equal "the window's pixels (pictures.py)" 0 "$status"
 # Real time: the window runs for 10 s from its appearance, then Ctrl+C ends it (the frame log is written whole
 # at the end, under its name only then); its retraces per second of wall time are 70 (55 to 75 allowed, for a
