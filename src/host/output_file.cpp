@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "os/files.h"
 #include "os/os.h"
@@ -20,8 +19,10 @@ constexpr int kAttempts = 100;
 }  // namespace
 
 int CreatePartFile(const std::string& target, const std::string& suffix, std::string* path) {
-  const std::filesystem::path target_path(target);
-  std::string name = target_path.filename().string();
+  // The folder's part as it is (a path of the C++ library would convert it from the system's code page).
+  const size_t name_start = OsFileNameStart(target);
+  const std::string folder = target.substr(0, name_start);
+  std::string name = target.substr(name_start);
   const size_t fixed = 1 + (sizeof kMarker - 1) + kRandomCharacters + suffix.size();
   if (fixed > kNameMax) {
     errno = ENAMETOOLONG;
@@ -39,7 +40,7 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
     std::string hidden = "." + name + kMarker;
     for (const unsigned char byte : random) hidden += kAlphabet[byte % (sizeof kAlphabet - 1)];
     hidden += suffix;
-    *path = (target_path.parent_path() / hidden).string();
+    *path = folder + hidden;
     const int descriptor = OsCreateNew(*path);
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }

@@ -15,6 +15,8 @@ bool OsSeek(int descriptor, uint64_t position);
 long long OsRead(int descriptor, void* bytes, size_t count);
 bool OsClose(int descriptor);
 
+// Where the file name in path begins, after its folder's part and the separator.
+size_t OsFileNameStart(const std::string& path);
 bool OsFileExists(const std::string& path);
 bool OsIsFolder(const std::string& path);
 // A FIFO or a character device at path (the name itself, not what a link there points to).

@@ -49,5 +49,7 @@ OsUsage OsResourceUsage();
 int OsProcessorCount();
 // Whether the descriptor (2: standard error) is a terminal.
 bool OsIsTerminal(int descriptor);
-// The size of a memory page.
+// The size of a memory page, and memory in whole pages (bytes a multiple of it), or nullptr.
 size_t OsPageBytes();
+void* OsAllocatePages(size_t bytes);
+void OsFreePages(void* pages);

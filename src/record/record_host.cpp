@@ -430,7 +430,7 @@ class RecordHost final : public HostBase {
       const size_t page = OsPageBytes();
       lent_stride_ = (frame_bytes_ + page - 1) / page * page;
       const size_t copies = 1 + (video_.InputPipeBytes() + lent_stride_ - 1) / lent_stride_;
-      lent_.reset(static_cast<uint8_t*>(std::aligned_alloc(page, copies * lent_stride_)));
+      lent_.reset(static_cast<uint8_t*>(OsAllocatePages(copies * lent_stride_)));
       if (!lent_) {
         Fail("not enough memory for " + std::to_string(copies) + " frames of " + std::to_string(width_) + " x " +
              std::to_string(height_));
@@ -633,7 +633,7 @@ class RecordHost final : public HostBase {
   std::vector<uint8_t> yuv_;       // the frame in 4:2:0: the luma, blue and red planes
   const size_t frame_bytes_;       // a frame as the encoder reads it
   struct FreeLent {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
+    void operator()(uint8_t* bytes) const { OsFreePages(bytes); }
   };
   std::unique_ptr<uint8_t[], FreeLent> lent_;  // the lent copies, page-aligned, lent_stride_ bytes apart
   size_t lent_stride_ = 0, lent_copies_ = 0, lent_index_ = 0;

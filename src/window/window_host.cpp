@@ -341,6 +341,7 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* er
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#ifndef _WIN32  // Windows always has its one window system
   // With no X or Wayland display to talk to, say so before SDL's probing of the window systems prints its own
   // complaints.
   if (!(asked && *asked) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
@@ -348,6 +349,7 @@ std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* er
     return nullptr;
   }
   if (!(asked && *asked) && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = kNoDisplay;
     return nullptr;

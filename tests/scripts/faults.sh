@@ -148,17 +148,20 @@ expect_exit "SIGHUP under nohup, then SIGTERM" 143
 # What is ignored at the start stays ignored, SIGINT and SIGTERM too (a shell starts its background jobs with
 # SIGINT ignored; trap '' ignores a signal for the programs a shell starts).
 for signal in INT TERM; do
+  rm -rf dumps
+  mkdir dumps
   bash -c "trap '' $signal; exec \"\$0\" \"\$@\"" "$skyward" --headless --keys "@6000000 n" --data "$data" \
-    >out 2>err &
+    --dump-frames 1-6000000 --dump-dir dumps >out 2>err &
   pid=$!
   wait_for_handler "SIG$signal ignored at the start" "$pid" HUP 20
-  kill -"$signal" "$pid"
+  kill -"$signal" "$pid" 2>/dev/null || true
   sleep 0.3
   kill -0 "$pid" 2>/dev/null || fail "SIG$signal ignored at the start: the program ended"
   kill -HUP "$pid" 2>/dev/null || true
   wait_or_kill "SIG$signal ignored at the start, then SIGHUP" "$pid" 20
   expect_exit "SIG$signal ignored at the start, then SIGHUP" 129
 done
+rm -rf dumps
 
 # --stats counts the time the process stood still: stopped for 1 s (SIGSTOP, as by Ctrl+Z), headless (a gap
 # between retraces) and in the window (the real time its pacer gave up, and the presentations in it). The bounds
@@ -170,11 +173,11 @@ stopped_case() {  # what, skyward arguments...
   pid=$!
   wait_for_handler "$what" "$pid" TERM 20
   sleep 0.5
-  kill -STOP "$pid"
+  kill -STOP "$pid" || fail "$what: the program ended before it was stopped"
   sleep 1
-  kill -CONT "$pid"
+  kill -CONT "$pid" 2>/dev/null || true
   sleep 0.5
-  kill -TERM "$pid"
+  kill -TERM "$pid" 2>/dev/null || true
   wait_or_kill "$what" "$pid" 20
   expect_exit "$what" 143
   seconds=$(awk '/stopped or starved/ {print $4}' err)
@@ -182,7 +185,11 @@ stopped_case() {  # what, skyward arguments...
     fail "$what: the 1 s stop shows as \"$seconds\" s in --stats: $(grep -A20 stats err | tr '\n' '|')"
   echo "$what: $(grep 'stopped or starved' err | sed 's/^ *//')"
 }
-stopped_case "stopped 1 s, headless" --headless --keys "@6000000 n"
+# Headless with a dump of every retrace, so that the run lasts long enough on a fast machine.
+rm -rf dumps
+mkdir dumps
+stopped_case "stopped 1 s, headless" --headless --keys "@6000000 n" --dump-frames 1-6000000 --dump-dir dumps
+rm -rf dumps
 if [[ $window != OFF ]]; then
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy stopped_case "stopped 1 s, window" --keys "y 6"
   presentations=$(sed -nE 's/.*\(([0-9]+) presentations given up\).*/\1/p' err)

@@ -39,6 +39,11 @@ long long OsRead(int descriptor, void* bytes, size_t count) {
 
 bool OsClose(int descriptor) { return ::close(descriptor) == 0; }
 
+size_t OsFileNameStart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
 bool OsFileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;

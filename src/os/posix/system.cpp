@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "os/os.h"
@@ -54,3 +55,7 @@ int OsProcessorCount() {
 bool OsIsTerminal(int descriptor) { return isatty(descriptor) == 1; }
 
 size_t OsPageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+void* OsAllocatePages(size_t bytes) { return std::aligned_alloc(OsPageBytes(), bytes); }
+
+void OsFreePages(void* pages) { std::free(pages); }

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# skyward.exe (scripts/build-windows.sh) under Wine, against the native program: headless frame logs and dumps
+# equal for two machines and two key scripts, with LF line ends; the mix equal (a recording through a stand-in
+# ffmpeg.exe that keeps the raw sound, tests/windows/fake_ffmpeg.c); the recording's success over an old target,
+# a failing ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
+# a data folder and a video name with non-ASCII letters; and under Xvfb the window: its pixels are the frame
+# record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and
+# it keeps real time (70 retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine;
+# without pacing they are thousands).
+#
+#   run.sh SKYWARD DATA_FOLDER WINDOWS_BUILD      (WINDOWS_BUILD: scripts/build-windows.sh's folder)
+set -euo pipefail
+native=$(realpath "$1")
+data=$(cd "$2" && pwd)
+build=$3
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$build/Skyward/skyward.exe
+if [[ ! -f $exe ]]; then
+  echo "no Windows build ($exe; scripts/build-windows.sh makes it): skipped"
+  exit 77
+fi
+build=$(cd "$build" && pwd)
+exe=$build/Skyward/skyward.exe
+for tool in wine wineserver x86_64-w64-mingw32-gcc-posix xvfb-run xwininfo import python3; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+source "$here/../scripts/lib/checks.sh"
+expect_equal() {  # what, expected, actual
+  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
+}
+work=$(mktemp -d)
+trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+# One Wine prefix, kept in the build folder (making one takes seconds). Wine's desktop process belongs to the X
+# display of the first program that the prefix's server ran: the server is started again when the display
+# changes (wine.sh).
+export WINEPREFIX=$build/wine WINEDEBUG=-all
+# One run at a time in the prefix: another's server restart would end this one's programs.
+exec 9> "$build/wine.lock"
+flock 9
+if [[ ! -e $WINEPREFIX/system.reg ]]; then
+  wine wineboot --init > /dev/null 2>&1 || { echo "wine cannot make a prefix: skipped"; exit 77; }
+fi
+cat > wine.sh << SHELL
+#!/bin/sh
+if [ "\$(cat "\$WINEPREFIX/display" 2> /dev/null)" != "\${DISPLAY:-none}" ]; then
+  wineserver -k 2> /dev/null
+  wineserver -w
+  echo "\${DISPLAY:-none}" > "\$WINEPREFIX/display"
+fi
+exec wine "$exe" "\$@"
+SHELL
+chmod +x wine.sh
+skyward=$work/wine.sh
+
+# The stand-ins, for Linux and for Windows; Wine finds a Windows program's children on WINEPATH.
+mkdir bin winbin
+gcc -O2 -o bin/ffmpeg "$here/fake_ffmpeg.c"
+gcc -O2 -DPROBE -o bin/ffprobe "$here/fake_ffmpeg.c"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -o winbin/ffmpeg.exe "$here/fake_ffmpeg.c"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -DPROBE -o winbin/ffprobe.exe "$here/fake_ffmpeg.c"
+x86_64-w64-mingw32-gcc-posix -municode -O2 -o winbin/ctrl_c.exe "$here/ctrl_c.c"
+windows_path() { echo "Z:${1//\//\\}"; }
+export WINEPATH
+WINEPATH=$(windows_path "$work/winbin")
+
+# Headless: the same frame log and the same dumps, and LF line ends.
+time=20:15:07.42
+while IFS='|' read -r machine keys; do
+  what="$machine, keys \"$keys\""
+  rm -rf native windows
+  mkdir native windows
+  for side in native windows; do
+    program=$native
+    [[ $side == windows ]] && program=$skyward
+    status=0
+    "$program" --headless --machine "$machine" --time "$time" --keys "$keys" --data "$data" \
+      --frame-log "$side/frames.log" --dump-frames 0,150,1000-1001,2600,4000 --dump-dir "$side" \
+      > "$side/out.txt" 2> "$side/err.txt" || status=$?
+    [[ $status == 0 ]] || fail "$what: $side exit code $status ($(tail -2 "$side/err.txt" | tr '\n' ' '))"
+  done
+  cmp -s native/frames.log windows/frames.log ||
+    fail "$what: the frame logs differ: $(diff native/frames.log windows/frames.log | head -3 | tr '\n' ' ')"
+  ! grep -q $'\r' windows/frames.log || fail "$what: the frame log has CR LF line ends"
+  dumps=0
+  for png in native/frame-*.png; do
+    cmp -s "$png" "windows/${png#native/}" || fail "$what: ${png#native/} differs"
+    dumps=$((dumps + 1))
+  done
+  ((dumps >= 4)) || fail "$what: only $dumps dumps"
+  echo "$what: frame log ($(wc -l < native/frames.log) lines) and $dumps dumps as the native program's"
+done << 'CASES'
+unlimited|n
+486dx2|n
+unlimited|y 6 @900 esc @1100 esc @2000 esc
+486dx2|y 3 @1500 esc @2200 esc @2600 esc @3100 esc
+CASES
+
+# Started from another folder without --data, the program finds the data files beside itself; --stats has its
+# figures.
+mkdir elsewhere
+status=0
+(cd elsewhere && "$skyward" --headless --machine unlimited --keys n --stats > out.txt 2> err.txt) || status=$?
+expect_equal "without --data: exit code" 0 "$status"
+peak=$(awk '/peak memory/ {print $3}' elsewhere/err.txt)
+awk -v p="${peak:-0}" 'BEGIN {exit !(p > 1)}' || fail "--stats: no peak memory: $(cat elsewhere/err.txt)"
+grep -qE 'CPU per second of show +0\.[0-9]*[1-9]' elsewhere/err.txt || fail "--stats: no CPU time: $(cat elsewhere/err.txt)"
+echo "without --data: the data files beside skyward.exe; --stats: $peak MB at the peak"
+
+# Recordings through the stand-ins: the recording replaces an older file; the mix is the native one, sample for
+# sample (a module read as text would end at its first byte 26).
+record=(--record-size 64x40 --keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --time "$time" --data "$data")
+no_parts() {  # what
+  local left
+  left=$(find . -maxdepth 2 -name '.*.partial-*')
+  [[ -z $left ]] || fail "$1: part files left: $left"
+}
+PATH="$work/bin:$PATH" "$native" --record native.mkv "${record[@]}" > /dev/null 2> native.err ||
+  fail "native recording: exit code $? ($(cat native.err))"
+echo "an older recording" > windows.mkv
+status=0
+"$skyward" --record windows.mkv "${record[@]}" > /dev/null 2> windows.err || status=$?
+expect_equal "recording exit code" 0 "$status"
+cmp -s native.mkv windows.mkv || fail "the recording (frames and mix) differs from the native one: $(cat windows.err)"
+echo "recording: $(head -1 windows.mkv), $(($(stat -c %s windows.mkv) - $(head -1 windows.mkv | wc -c))) bytes of mix as the native one"
+no_parts "recording"
+# A failing ffmpeg.exe: 74, the old file kept.
+echo "an older recording" > old.mkv
+status=0
+FAKE_FFMPEG_FAIL=1 "$skyward" --record old.mkv "${record[@]}" > /dev/null 2> fail.err || status=$?
+expect_equal "failing ffmpeg.exe exit code" 74 "$status"
+expect_equal "failing ffmpeg.exe: target" "an older recording" "$(cat old.mkv)"
+grep -q 'ffmpeg ended with exit status 1' fail.err || fail "failing ffmpeg.exe: $(cat fail.err)"
+no_parts "failing ffmpeg.exe"
+# Ctrl+C in the console while recording (the whole show, so it is still going): 130, the old file kept, no
+# part file and no ffmpeg.exe left.
+rm -f go
+status=0
+wine winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --record old.mkv --record-size 64x40 \
+  --machine 486dx2 --data "$data" > /dev/null 2> ctrl_c.err &
+pid=$!
+for _ in $(seq 200); do
+  [[ -n $(find . -maxdepth 1 -name '.old.mkv.partial-*.s16' -size +100k) ]] && break
+  sleep 0.1
+done
+# Under Wine the child's process shows its Windows command line, which names its part file.
+video_part=$(find . -maxdepth 1 -name '.old.mkv.partial-*.video.mkv' -printf '%f' -quit)
+children=$( [[ -n $video_part ]] && pgrep -fc -- "$video_part" || true)
+touch go
+wait_or_kill "Ctrl+C while recording" "$pid" 60
+expect_equal "Ctrl+C while recording: exit code" 130 "$code"
+((children > 0)) || fail "Ctrl+C while recording: no ffmpeg.exe was running"
+sleep 0.5
+[[ -z $video_part ]] || ! pgrep -f -- "$video_part" > /dev/null || fail "Ctrl+C while recording: ffmpeg.exe still runs"
+expect_equal "Ctrl+C while recording: target" "an older recording" "$(cat old.mkv)"
+grep -q 'recording interrupted' ctrl_c.err || fail "Ctrl+C while recording: $(cat ctrl_c.err)"
+no_parts "Ctrl+C while recording"
+echo "recording: a failing ffmpeg.exe gives 74 and Ctrl+C 130, the old file kept, nothing left behind"
+
+# Letters beyond ASCII in the data folder's name and in the video's name.
+mkdir "Dätä ß"
+cp "$data"/skyward.00? "Dätä ß/"
+status=0
+"$skyward" --record "Vidéo ü.mkv" "${record[@]}" --data "Dätä ß" --frame-log "Dätä ß/frames.log" \
+  > /dev/null 2> utf8.err || status=$?
+expect_equal "non-ASCII names: exit code" 0 "$status"
+cmp -s native.mkv "Vidéo ü.mkv" || fail "non-ASCII names: no recording \"Vidéo ü.mkv\": $(ls; cat utf8.err)"
+[[ -s "Dätä ß/frames.log" ]] || fail "non-ASCII names: no frame log in \"Dätä ß\""
+echo "non-ASCII names: the data folder read, the video and the frame log written"
+
+# The window, under Xvfb: its pixels (several samples, each with its screenshot), then its real time.
+# Wine's X11 driver sends a picture to the X server on its own time: on a busy machine the grab can come before
+# the paused retrace's picture has arrived (seen once with ctest -j6 beside the native window tests), so a
+# failed comparison is tried once more.
+status=0
+python3 "$here/../scripts/pictures.py" window "$skyward" "$data" ||
+  { echo "the window's pixels: a second try"; python3 "$here/../scripts/pictures.py" window "$skyward" "$data"; } ||
+  status=$?
+expect_equal "the window's pixels (pictures.py)" 0 "$status"
+# Real time: the window runs for 10 s from its appearance, then Ctrl+C ends it (the frame log is written whole
+# at the end, under its name only then); its retraces per second of wall time are 70 (55 to 75 allowed, for a
+# busy machine and the time from the window's appearance to its first retrace; without pacing: thousands).
+cat > paced.sh << 'SHELL'
+skyward=$1
+shift
+"$skyward" --version > /dev/null  # Wine's server for this display
+(
+  for _ in $(seq 600); do
+    xwininfo -name Skyward > /dev/null 2>&1 && break
+    sleep 0.05
+  done
+  date +%s%N > paced.start
+  sleep 10
+  touch go
+  date +%s%N > paced.go
+) &
+wine "$@" > /dev/null 2> paced.err
+wait
+# ctrl_c.exe presses Ctrl+C 300 ms after it sees the file.
+echo $((($(cat paced.go) - $(cat paced.start)) / 1000000 + 300)) > paced.ms
+SHELL
+rm -f go
+SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash paced.sh "$skyward" \
+  winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --keys "y 6" --data "$data" \
+  --frame-log paced.log || true
+ms=$(cat paced.ms 2> /dev/null || echo 0)
+retraces=$(($(wc -l < paced.log 2> /dev/null || echo 1) - 1))
+per_second=$((ms > 0 ? retraces * 1000 / ms : 0))
+((per_second >= 55 && per_second <= 75)) ||
+  fail "the window showed $retraces retraces in $ms ms, $per_second a second (70 expected): $(tail -3 paced.err)"
+echo "the window: $retraces retraces in $ms ms, $per_second a second"
+
+finish "Windows" "skyward.exe under Wine: every check passed"
