@@ -116,7 +116,7 @@ sed 's/$/\r/' packaging/windows/README.txt > "$folder/README.txt"
 sed 's/$/\r/' LICENSE > "$folder/LICENSE.txt"
 step packaging/write-notices.sh --output "$out/NOTICES.txt" --sources "$out/src" --title "Skyward for Windows" \
   --relink "scripts/build-windows.sh; this folder's source/ holds both sources" \
-  terminus:carried dejavu:carried libxmp:static zlib:static libpng:static sdl2:static gcc-runtime:static
+  terminus:carried dejavu:carried libxmp:static zlib:static libpng:static sdl2:static gcc-runtime:static mingw-w64:static
 sed 's/$/\r/' "$out/NOTICES.txt" > "$folder/NOTICES.txt"
 mkdir "$folder/source"
 cp "$out"/src/libxmp_* "$folder/source/"
