@@ -211,6 +211,20 @@ async function noMusic(browser, url) {
   await page.close();
 }
 
+// After a pause: a busy machine may still draw the pictures that were on their way when the key came; then the
+// shown retrace holds. Returns it once it has stood still for 250 ms (or the last one seen after 10 s).
+async function settledRetrace(page) {
+  const shownRetrace = () => page.evaluate(() => Skyward.shown.retrace);
+  let retrace = await shownRetrace();
+  for (let tries = 0; tries < 40; ++tries) {
+    await page.waitForTimeout(250);
+    const now = await shownRetrace();
+    if (now === retrace) break;
+    retrace = now;
+  }
+  return retrace;
+}
+
 async function hostKeys(browser, url) {
   const page = await browser.newPage({acceptDownloads: true});
   await page.goto(url + "?time=" + kTime);
@@ -226,12 +240,12 @@ async function hostKeys(browser, url) {
 
   await page.keyboard.press("Pause");
   await page.waitForFunction(() => Skyward.paused);
-  const pausedAt = await page.evaluate(() => Skyward.shown.retrace);
+  const pausedAt = await settledRetrace(page);
   await page.waitForTimeout(500);
   const stillAt = await page.evaluate(() => Skyward.shown.retrace);
   await page.keyboard.press("Pause");
   await page.waitForFunction(r => Skyward.shown.retrace > r + 5, stillAt);
-  check(stillAt <= pausedAt + 1, "Pause holds the show (retrace " + pausedAt + " to " + stillAt + ") and lets it go on");
+  check(stillAt === pausedAt, "Pause holds the show (retrace " + pausedAt + " to " + stillAt + ") and lets it go on");
 
   await page.keyboard.press("Alt+Enter");
   await page.waitForFunction(() => document.fullscreenElement === Skyward.app, null, {timeout: 5000})
@@ -319,13 +333,13 @@ async function phone(browser, url) {
   check(ended, "a tap on the picture ends the dot curve");
   await page.tap("#pause");
   await page.waitForFunction(() => Skyward.paused);
-  const pausedAt = await page.evaluate(() => Skyward.shown.retrace);
+  const pausedAt = await settledRetrace(page);
   await page.waitForTimeout(500);
   const stillAt = await page.evaluate(() => Skyward.shown.retrace);
   await page.tap("#pause");
-  const goesOn = await page.waitForFunction(r => Skyward.shown.retrace > r + 5, stillAt, {timeout: 5000})
+  const goesOn = await page.waitForFunction(r => Skyward.shown.retrace > r + 5, stillAt, {timeout: 60000})
     .then(() => true, () => false);
-  check(stillAt <= pausedAt + 1 && goesOn, "the pause button holds the show (retrace " + pausedAt + " to " + stillAt +
+  check(stillAt === pausedAt && goesOn, "the pause button holds the show (retrace " + pausedAt + " to " + stillAt +
         ") and lets it go on");
   const keys = await page.evaluate(() => Skyward.keysDelivered.map(k => k.character).join(","));
   check(keys === "121,54,32", "the taps reached the show as y, 6 and space (" + keys + ")");
@@ -339,7 +353,8 @@ async function layouts(browser, url) {
     await page.goto(url + "?time=" + kTime);
     for (const [question, key] of [["music", "y"], ["speed", null]]) {
       await page.waitForFunction(q => Skyward.question() === q, question);
-      await page.waitForTimeout(100);  // the next animation frame places the picture
+      // The next animation frames place the picture.
+      await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
       const bad = await page.evaluate(() => {
         const picture = Skyward.screen.getBoundingClientRect();
         const problems = [];
@@ -478,8 +493,8 @@ async function soundBlocked(browser, url) {
     return button && button.offsetParent !== null && document.getElementById("notice").innerText;
   }, null, {timeout: 5000}).then(handle => handle.jsonValue(), () => "nothing");
   const at = await page.evaluate(() => Skyward.shown.retrace);
-  await page.waitForTimeout(500);
-  const goesOn = (await page.evaluate(() => Skyward.shown.retrace)) > at + 20;
+  const goesOn = await page.waitForFunction(r => Skyward.shown.retrace > r + 20, at, {timeout: 60000})
+    .then(() => true, () => false);
   check(notice.includes("could not start") && goesOn, "sound that cannot start shows: " + notice.replace(/\n/g, " ") +
         (goesOn ? "" : " (and the show stopped)"));
   await page.close();
