@@ -312,7 +312,9 @@ class RecordHost final : public HostBase {
 
  protected:
   // The last picture, with DOS's prompt below a text screen, for two more seconds.
-  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView /*view_left*/) override { return clip_ended_ ? 0 : kHoldRetraces; }
+  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView /*view_left*/) override {
+    return clip_ended_ ? 0 : kHoldRetraces;
+  }
 
   void Present(const FrameRecord& frame) override {
     if (clip_ended_) return;
@@ -541,7 +543,8 @@ class RecordHost final : public HostBase {
     arguments.insert(arguments.end(), format_.mux.begin(), format_.mux.end());
     arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(partial_fd_)});
     FfmpegProcess mux;
-    if (!mux.Start(arguments, false, problem, {video_fd_, audio, chapters, partial_fd_}) || !mux.Wait(problem)) return false;
+    if (!mux.Start(arguments, false, problem, {video_fd_, audio, chapters, partial_fd_}) || !mux.Wait(problem))
+      return false;
     if (StopSignal || !CheckFinished(problem)) return false;
     // The name is renamed, not the file: it must still be ours, not a link or file someone put in its place.
     if (!OsNamesDescriptor(partial_, partial_fd_)) {

@@ -23,8 +23,8 @@ YuvConverter::~YuvConverter() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void YuvConverter::Convert(const uint32_t* argb, int width, const std::vector<PictureRect>& areas, uint8_t* luma, uint8_t* blue,
-               uint8_t* red) {
+void YuvConverter::Convert(const uint32_t* argb, int width, const std::vector<PictureRect>& areas,
+                           uint8_t* luma, uint8_t* blue, uint8_t* red) {
   if (areas.empty() || StopSignal) return;  // after a stop no frame is sent on
   int64_t pixels = 0;
   int top = areas.front().y, bottom = 0;
