@@ -14,8 +14,7 @@ RealTimePacer::Step RealTimePacer::At(uint64_t show_ns, int64_t now_ns) {
     origin_ns_ += now_ns - due_ns;
     due_ns = now_ns;
   }
-  const bool after_left_out = skipped_ > 0;
   const bool show = now_ns - due_ns <= kFrameNs || skipped_ >= kMostSkipped;
   skipped_ = show ? 0 : skipped_ + 1;
-  return {due_ns, show, after_left_out};
+  return {due_ns, show};
 }

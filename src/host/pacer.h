@@ -13,9 +13,8 @@ class RealTimePacer {
   static constexpr int64_t kGiveUpNs = 250'000'000;
 
   struct Step {
-    int64_t due_ns;        // when the retrace is shown
-    bool show;             // false: the show is late and leaves this picture out
-    bool after_left_out;   // the retrace before was left out
+    int64_t due_ns;  // when the retrace is shown
+    bool show;       // false: the show is late and leaves this picture out
   };
 
   // The show starts now.

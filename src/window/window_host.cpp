@@ -131,12 +131,12 @@ class WindowHost final : public HostBase {
     while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
 
     const RealTimePacer::Step step = pacer_.At(show_ns, OsMonotonicNs());
-    after_left_out_ = step.after_left_out;
     bool send = false;
     if (step.show)
       send = DrawPicture();
     else if (!PictureUnchanged())
       CountLeftOut();
+    left_out_ = !step.show;
     OsSleepUntilNs(step.due_ns);
     if (StopSignal) EndProgram(128 + StopSignal);
     if (send) SendPicture();
@@ -280,7 +280,7 @@ class WindowHost final : public HostBase {
   // Paints the picture of the last retrace onto the canvas; true when there is something to send.
   bool DrawPicture() {
     // The canvas shows this picture already: the retrace before was painted and nothing has changed since.
-    if (PictureUnchanged() && !after_left_out_ && !full_redraw_ && !surface_stale_) return false;
+    if (PictureUnchanged() && !left_out_ && !full_redraw_ && !surface_stale_) return false;
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
     if (!EnsureCanvas()) return false;
     if (canvas_->w != layout_width_ || canvas_->h != layout_height_) {
@@ -315,7 +315,7 @@ class WindowHost final : public HostBase {
   KeyTranslator keys_;
   const FrameRecord* frame_ = nullptr;  // the record of the retrace being shown
   RealTimePacer pacer_;
-  bool after_left_out_ = false;  // the pacer left the retrace before out: the canvas does not show it
+  bool left_out_ = false;  // the pacer left the last retrace paced out: the canvas does not show it
   bool paused_ = false;
   int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;
 
