@@ -7,9 +7,9 @@
 
 namespace {
 
-std::unique_ptr<HostBase> MakeHost(const Options& options, std::string* error, int* exit_code) {
+std::unique_ptr<HeadlessHost> MakeHost(const Options& options, std::string* error, int* exit_code) {
   if (!options.record.empty()) return MakeRecordHost(options, error, exit_code);
-  if (options.headless) return std::make_unique<HostBase>(options, options.key_script);
+  if (options.headless) return std::make_unique<HeadlessHost>(options, options.key_script);
   return MakeWindowHost(options, error, exit_code);
 }
 

@@ -125,7 +125,7 @@ TEST(Curves, EveryShownFrameOfBothEffectsIsThePageDrawBeforeIt) {
     for (const Curve& curve : kCurves) {
       ShowStep = curve.name;
       curve.effect();
-      EXPECT_EQ(Frames, 301);
+      EXPECT_EQ(CurveFrames, 301);
       EXPECT_EQ(Vga.shown_start, 0x0000) << "ends showing page 0";
     }
   }), -1);
@@ -180,7 +180,7 @@ TEST(Curves, AKeyEndsThePassInProgressAndStaysWaiting) {
         key_waiting = KeyWaiting();
       }), -1);
       EXPECT_EQ(run.frames.size(), c.retraces);
-      EXPECT_EQ(Frames, c.retraces / 2);
+      EXPECT_EQ(CurveFrames, c.retraces / 2);
       EXPECT_TRUE(key_waiting);
     }
   }

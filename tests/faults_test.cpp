@@ -25,7 +25,7 @@
 #include "data/records.h"
 #include "display/vga.h"
 #include "effects/effects.h"
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "host/options.h"
 #include "music/music.h"
 #include "platform/files.h"
@@ -238,10 +238,10 @@ std::vector<uint8_t> TestModule(int channels) {
 // retrace it pulls a retrace's worth of the mix (as the audio thread would) and a key arrives, so every part
 // of the show ends at its first key test. It notes the player's status word at the first retrace of the parts
 // after each module start.
-class SoundCardHost : public HostBase {
+class SoundCardHost : public HeadlessHost {
  public:
   SoundCardHost(bool has_sound, std::vector<ScriptedKey> keys)
-      : HostBase(Options{}, std::move(keys)), has_sound_(has_sound) {}
+      : HeadlessHost(Options{}, std::move(keys)), has_sound_(has_sound) {}
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (!has_sound_) return false;
     rate_ = mix_rate_hz;

@@ -22,9 +22,9 @@ std::string stop_in_step;   // the step of the show in which the host ends the p
 std::vector<int16_t> mix;   // what the sound card played, 16-bit stereo
 
 // The headless host with a sound card that plays the music as the clock passes, and a stop in a chosen step.
-class MixingHost final : public HostBase {
+class MixingHost final : public HeadlessHost {
  public:
-  explicit MixingHost(const Options& options) : HostBase(options, options.key_script) {}
+  explicit MixingHost(const Options& options) : HeadlessHost(options, options.key_script) {}
 
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     mixer_ = mixer;
@@ -56,7 +56,7 @@ class MixingHost final : public HostBase {
   uint64_t played_ = 0;
 };
 
-std::unique_ptr<HostBase> MakeMixingHost(const Options& options, std::string*, int*) {
+std::unique_ptr<HeadlessHost> MakeMixingHost(const Options& options, std::string*, int*) {
   return std::make_unique<MixingHost>(options);
 }
 

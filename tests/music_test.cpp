@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/memory.h"
@@ -26,9 +26,9 @@ constexpr uint16_t kLoop = 4;
 constexpr uint16_t kOnce = 0;
 
 // A host with a sound output: it keeps the mixer, and the test pulls the mix from it.
-class SoundHost : public HostBase {
+class SoundHost : public HeadlessHost {
  public:
-  SoundHost() : HostBase(Options{}, {}) {}
+  SoundHost() : HeadlessHost(Options{}, {}) {}
   bool StartSound(uint32_t mix_rate_hz, SoundMixer sound_mixer) override {
     ++starts;
     rate = mix_rate_hz;

@@ -56,7 +56,7 @@ TEST(Clock, DelaysAndRetracesAdvanceTheVirtualTime) {
   DelayMs(20);
   EXPECT_EQ(ClockNs, 20'000'000u);
   ASSERT_EQ(run.frames.size(), 1u);  // retrace 1 at 14.29 ms passed during the delay
-  WaitForRetrace();
+  ClockRetraceWait();
   EXPECT_EQ(ClockNs, RetraceTimeNs(2));
   EXPECT_EQ(RetraceTimeNs(70), 1'000'000'000u);
 }

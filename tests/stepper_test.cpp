@@ -14,9 +14,9 @@
 namespace {
 
 // The headless host with the music cut at the retraces as the recorder and the libretro core cut it.
-class MixHost : public HostBase {
+class MixHost : public HeadlessHost {
  public:
-  using HostBase::HostBase;
+  using HeadlessHost::HeadlessHost;
   SoundTrack track{16000};
   uint64_t presented = 0;
 
@@ -67,7 +67,7 @@ Outputs RunShow(const std::string& machine, const std::string& keys, int64_t ste
     MixHost host(options, script);
     EXPECT_TRUE(host.OpenOutputs(&error)) << error;
     if (steps < 0) {
-      out.exit_code = RunProgram(host);
+      out.exit_code = RunShow(host);
     } else {
       Stepper stepper(host);
       while ((steps == 0 || static_cast<int64_t>(out.steps) < steps) && stepper.Step()) {
@@ -137,7 +137,7 @@ TEST(Stepper, AStopInTheMiddleEndsTheShowAndTheNextRunIsFresh) {
 
 TEST(Stepper, AStopBeforeTheFirstStepRunsNothing) {
   ResetMachine(MachineSetup{});
-  HostBase host(Options{}, {});
+  HeadlessHost host(Options{}, {});
   Stepper stepper(host);
   stepper.Stop();
   EXPECT_TRUE(stepper.Ended());

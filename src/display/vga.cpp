@@ -175,8 +175,8 @@ void SetMapMask(uint8_t mask) {
 
 void SetDisplayStart(uint8_t high) { OutWord(0x3D4, static_cast<uint16_t>(kCrtcStartHigh | high << 8)); }
 
-void WaitRetrace() { WaitForRetrace(); }
-void WaitRetraceStart() { WaitForRetrace(); }
+void WaitRetrace() { ClockRetraceWait(); }
+void WaitRetraceStart() { ClockRetraceWait(); }
 
 uint8_t ReadScreen(uint16_t offset) {
   ChargeNs(Machine->byte_read_ns);

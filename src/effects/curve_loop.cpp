@@ -11,15 +11,15 @@
 int16_t CurveX[kCurveDots + 1];
 int16_t CurveY[kCurveDots + 1];
 uint16_t DrawnOffsets[2][kCurveDots + 1];
-uint16_t Phase = 1;
-uint16_t Frames = 0;
+uint16_t CurvePhase = 1;
+uint16_t CurveFrames = 0;
 
 void ResetCurveLoop() {
   std::fill(std::begin(CurveX), std::end(CurveX), int16_t{0});
   std::fill(std::begin(CurveY), std::end(CurveY), int16_t{0});
   for (auto& page : DrawnOffsets) std::fill(std::begin(page), std::end(page), uint16_t{0});
-  Phase = 1;
-  Frames = 0;
+  CurvePhase = 1;
+  CurveFrames = 0;
 }
 
 namespace {
@@ -37,9 +37,9 @@ void PutPagePixel(int page, uint16_t offset, uint8_t colour) {
 // One page draw: show the other page from the next retrace, wait for it, then erase this page's old dots and
 // plot the new ones. Offsets are 16-bit unsigned arithmetic.
 void DrawPage(int page, uint16_t phase_step) {
-  uint16_t k = Phase;
-  Phase = static_cast<uint16_t>(Phase + phase_step);
-  if (Phase >= kCurveDots + 1) Phase = 1;
+  uint16_t k = CurvePhase;
+  CurvePhase = static_cast<uint16_t>(CurvePhase + phase_step);
+  if (CurvePhase >= kCurveDots + 1) CurvePhase = 1;
   SetDisplayStart(kStartHigh[1 - page]);
   WaitRetraceStart();
   for (int j = 1; j <= kCurveDots; ++j) PutPagePixel(page, DrawnOffsets[page][j], 0);
@@ -54,13 +54,13 @@ void DrawPage(int page, uint16_t phase_step) {
 }  // namespace
 
 void PlayCurve(uint16_t phase_step) {
-  Phase = 1;
-  Frames = 0;
+  CurvePhase = 1;
+  CurveFrames = 0;
   for (;;) {
     DrawPage(0, phase_step);
     DrawPage(1, phase_step);
-    ++Frames;
+    ++CurveFrames;
     if (KeyWaiting()) return;  // the key stays in the buffer
-    if (Frames > kLastDoubleFrame) return;
+    if (CurveFrames > kLastDoubleFrame) return;
   }
 }

@@ -13,8 +13,8 @@ extern int16_t CurveY[kCurveDots + 1];
 // from one curve effect to the next.
 extern uint16_t DrawnOffsets[2][kCurveDots + 1];
 // The CurveY entry of dot 1 in the next page draw (1 to 1800), and the double frames completed.
-extern uint16_t Phase;
-extern uint16_t Frames;
+extern uint16_t CurvePhase;
+extern uint16_t CurveFrames;
 
 // Flips and draws pages until a key is waiting after a double frame, or for 301 double frames. The CurveY index
 // of dot 1 moves on by phase_step per page draw.

@@ -15,7 +15,7 @@ int RunSkywardProgram(int argc, char** argv, HostMaker make_host) {
   if (!options) return exit_code;
   ResetMachine(MachineSetupOf(*options));
   std::string error;
-  const std::unique_ptr<HostBase> host = make_host(*options, &error, &exit_code);
+  const std::unique_ptr<HeadlessHost> host = make_host(*options, &error, &exit_code);
   if (!host) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     return StopExitCode(exit_code);
@@ -24,7 +24,7 @@ int RunSkywardProgram(int argc, char** argv, HostMaker make_host) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     return StopExitCode(64);
   }
-  exit_code = RunProgram(*host);
+  exit_code = RunShow(*host);
   if (options->stats) host->PrintStats();
   return exit_code;
 }
@@ -38,7 +38,7 @@ MachineSetup MachineSetupOf(const Options& options) {
   return setup;
 }
 
-int RunProgram(HostBase& host) {
+int RunShow(HeadlessHost& host) {
   SetHost(&host);
   int exit_code = 0;
   try {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "host/options.h"
 #include "sequencer/machine_reset.h"
 
 // The host that a program makes for these options, or nullptr with a message and the exit code.
-using HostMaker = std::unique_ptr<HostBase> (*)(const Options& options, std::string* error, int* exit_code);
+using HostMaker = std::unique_ptr<HeadlessHost> (*)(const Options& options, std::string* error, int* exit_code);
 
 // The program: reads the command line, sets up the machine, makes its host and runs the show on it, then prints
 // --stats. Returns the program's exit code.
@@ -18,4 +18,4 @@ int RunSkywardProgram(int argc, char** argv, HostMaker make_host);
 
 MachineSetup MachineSetupOf(const Options& options);
 // Runs the show on host, whose outputs are open, and returns the program's exit code.
-int RunProgram(HostBase& host);
+int RunShow(HeadlessHost& host);

@@ -13,7 +13,7 @@ namespace {
 Stepper* stepping = nullptr;  // the stepper whose show runs; one show at a time, as there is one machine
 }
 
-Stepper::Stepper(HostBase& host) : host_(host) {
+Stepper::Stepper(HeadlessHost& host) : host_(host) {
   stepping = this;
   // The display's retrace, then the handoff: the host has seen the retrace when the caller gets control back.
   SetRetraceHandler(Retrace);
@@ -39,7 +39,7 @@ void Stepper::RunShow() {
       return;
     }
   }
-  const int exit_code = RunProgram(host_);
+  const int exit_code = ::RunShow(host_);
   SetRetraceHandler(DisplayRetrace);
   std::lock_guard<std::mutex> lock(mutex_);
   exit_code_ = exit_code;

@@ -1,5 +1,5 @@
 // The show one retrace at a time, for a host that owns the frame loop (a libretro frontend calls the core once
-// per frame). The show runs as RunProgram runs it, on a thread of its own: at the end of each retrace it hands
+// per frame). The show runs as RunShow runs it, on a thread of its own: at the end of each retrace it hands
 // control back to the caller of Step and waits there until the next Step. Exactly one of the two threads runs at
 // any moment, so the show's state needs no locks: between two steps the caller may touch it (press a key, read
 // what the host kept of the retrace).
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 
 // The exit code of a show stopped between two retraces: as the stop signal SIGTERM would end it.
 constexpr int kExitStepperStopped = 128 + 15;
@@ -16,7 +16,7 @@ constexpr int kExitStepperStopped = 128 + 15;
 class Stepper {
  public:
   // Takes the show on host (its machine reset, its outputs open) from program start; nothing runs until Step.
-  explicit Stepper(HostBase& host);
+  explicit Stepper(HeadlessHost& host);
   // Stop.
   ~Stepper();
   Stepper(const Stepper&) = delete;
@@ -37,7 +37,7 @@ class Stepper {
   // On the show's thread: hands control to the caller and waits for the next step (or the stop).
   void Yield();
 
-  HostBase& host_;
+  HeadlessHost& host_;
   std::mutex mutex_;
   std::condition_variable turn_;
   bool show_turn_ = false;  // whose turn it is: the show's thread or the caller's

@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 
 LibretroHost::LibretroHost(const Options& options, std::vector<ScriptedKey> keys)
-    : HostBase(options, std::move(keys)), pixels_(kTextPixelWidth * kTextPixelHeight) {}
+    : HeadlessHost(options, std::move(keys)), pixels_(kTextPixelWidth * kTextPixelHeight) {}
 
 void LibretroHost::Present(const FrameRecord& frame) {
   track_.UntilRetrace(frame.retrace);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "host/sound_track.h"
 #include "platform/clock.h"
 #include "picture/frame.h"
@@ -20,7 +20,7 @@ extern const MemoryFile kEmbeddedData[kEmbeddedFiles];
 // The rate of the silence before the first module and of a show without music.
 constexpr uint32_t kSilentRate = 16000;
 
-class LibretroHost : public HostBase {
+class LibretroHost : public HeadlessHost {
  public:
   LibretroHost(const Options& options, std::vector<ScriptedKey> keys);
 

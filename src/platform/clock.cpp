@@ -28,7 +28,7 @@ uint32_t UnitsBeforeRetrace(uint64_t unit_ns, uint32_t limit) {
   return units >= limit ? limit : static_cast<uint32_t>(units);
 }
 
-void WaitForRetrace() {
+void ClockRetraceWait() {
   // The retrace at or after the clock that no earlier wait ended in.
   uint64_t target = NextRetrace;
   if (NextRetrace >= 2 && RetraceTimeNs(NextRetrace - 1) == ClockNs) target = NextRetrace - 1;

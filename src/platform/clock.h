@@ -36,7 +36,7 @@ uint32_t UnitsBeforeRetrace(uint64_t unit_ns, uint32_t limit);
 
 // Moves the clock to the next retrace that no earlier wait ended in: a host whose port reads take no time sees
 // every retrace as an instant, so each wait costs exactly one frame when the work between waits is short.
-void WaitForRetrace();
+void ClockRetraceWait();
 
 // Moves the clock to the next retrace without the wait bookkeeping: how the BIOS idles while it waits for a key.
 void IdleToNextRetrace();

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "os/os.h"
 
 namespace {

@@ -194,11 +194,11 @@ std::string PartNames() {
   return names;
 }
 
-class RecordHost final : public HostBase {
+class RecordHost final : public HeadlessHost {
  public:
   RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, RecordFormat format,
              ShowPoint from, ShowPoint to)
-      : HostBase(options, std::move(keys)),
+      : HeadlessHost(options, std::move(keys)),
         default_keys_(default_keys),
         format_(std::move(format)),
         rate_(options.record_rate),
@@ -256,7 +256,7 @@ class RecordHost final : public HostBase {
 
   void Start() override {
     if (default_keys_) std::fprintf(stderr, "skyward: recording with music at the fastest speed (keys: y 6)\n");
-    HostBase::Start();
+    HeadlessHost::Start();
     started_ = std::chrono::steady_clock::now();
   }
 
@@ -289,7 +289,7 @@ class RecordHost final : public HostBase {
                      ? "the show ended before --record-from " + options().record_from
                      : "no retrace of the show lies between --record-from " + options().record_from +
                            " and --record-to " + options().record_to;
-    const int finished = HostBase::Finish(exit_code, &log_error);
+    const int finished = HeadlessHost::Finish(exit_code, &log_error);
     // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
     std::string problem = failure_;
     if (exit_code >= 128 || !failure_.empty() || !Complete(&problem)) {
@@ -475,13 +475,13 @@ class RecordHost final : public HostBase {
   // The host core's message when no key can come goes on a line of its own too.
   void WaitForKey() override {
     if (!KeysLeft()) ClearProgress();
-    HostBase::WaitForKey();
+    HeadlessHost::WaitForKey();
   }
 
   // The show's text on standard output goes on a line of its own, above the progress line.
   void ConsoleLine(const std::string& line) override {
     ClearProgress();
-    HostBase::ConsoleLine(line);
+    HeadlessHost::ConsoleLine(line);
   }
 
   void ClearProgress() {
@@ -651,7 +651,7 @@ class RecordHost final : public HostBase {
 
 }  // namespace
 
-std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::string* error, int* exit_code) {
+std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string* error, int* exit_code) {
   const std::string extension = Lowercase(std::filesystem::path(options.record).extension().string());
   const auto& formats = Formats();
   const auto format = std::find_if(formats.begin(), formats.end(),

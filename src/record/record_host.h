@@ -4,6 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 
-std::unique_ptr<HostBase> MakeRecordHost(const Options& options, std::string* error, int* exit_code);
+std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string* error, int* exit_code);

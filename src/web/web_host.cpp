@@ -21,7 +21,7 @@
 #include "display/console.h"
 #include "display/frame_record.h"
 #include "picture/frame.h"
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "host/options.h"
 #include "web/dom_keys.h"
 #include "host/pacer.h"
@@ -65,12 +65,12 @@ constexpr double kSoundAheadMs = 120;        // music mixed ahead of the audio c
 constexpr int kSoundChunksPerSecond = 50;
 constexpr const char* kFrameLogPath = "/frames.log";
 
-class WebHost final : public HostBase {
+class WebHost final : public HeadlessHost {
  public:
-  WebHost(const Options& options, std::vector<ScriptedKey> keys) : HostBase(options, std::move(keys)) {}
+  WebHost(const Options& options, std::vector<ScriptedKey> keys) : HeadlessHost(options, std::move(keys)) {}
 
   void Start() override {
-    HostBase::Start();
+    HeadlessHost::Start();
     pacer_.Start(OsMonotonicNs());
     last_yield_ms_ = emscripten_get_now();
   }
@@ -78,7 +78,7 @@ class WebHost final : public HostBase {
   // Visitors can always type; a headless run has only its key script.
   void WaitForKey() override {
     if (options().headless)
-      HostBase::WaitForKey();
+      HeadlessHost::WaitForKey();
     else
       IdleToNextRetrace();
   }
@@ -98,7 +98,7 @@ class WebHost final : public HostBase {
   }
 
   bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
-    if (options().headless) return HostBase::StartSound(mix_rate_hz, mixer);
+    if (options().headless) return HeadlessHost::StartSound(mix_rate_hz, mixer);
     if (!web_sound_start(static_cast<int>(mix_rate_hz))) return false;
     mixer_ = mixer;
     mix_rate_hz_ = mix_rate_hz;
@@ -304,7 +304,7 @@ EMSCRIPTEN_KEEPALIVE void SkywardReleaseKeys() {
 }  // extern "C"
 
 // The page's host, made by the program for the options of the page's query.
-std::unique_ptr<HostBase> MakeWebHost(const Options& options, std::string* /*error*/, int* /*exit_code*/) {
+std::unique_ptr<HeadlessHost> MakeWebHost(const Options& options, std::string* /*error*/, int* /*exit_code*/) {
   auto host = std::make_unique<WebHost>(options, options.key_script);
   web_host = host.get();
   return host;

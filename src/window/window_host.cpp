@@ -52,10 +52,10 @@ class WindowHost;
 WindowHost* ShowingHost = nullptr;
 void EndIfDisplayLost();
 
-class WindowHost final : public HostBase {
+class WindowHost final : public HeadlessHost {
  public:
   WindowHost(const Options& options, std::vector<ScriptedKey> keys, SDL_Window* window)
-      : HostBase(options, std::move(keys)), window_(window) {
+      : HeadlessHost(options, std::move(keys)), window_(window) {
     if (options.window_width) {
       windowed_width_ = options.window_width;
       windowed_height_ = options.window_height;
@@ -75,7 +75,7 @@ class WindowHost final : public HostBase {
   }
 
   void Start() override {
-    HostBase::Start();
+    HeadlessHost::Start();
     pacer_.Start(OsMonotonicNs());
     ShowingHost = this;
   }
@@ -335,7 +335,7 @@ void EndIfDisplayLost() {
 
 }  // namespace
 
-std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* error, int* exit_code) {
+std::unique_ptr<HeadlessHost> MakeWindowHost(const Options& options, std::string* error, int* exit_code) {
   *exit_code = 64;
   // Ctrl+C and SIGTERM stay with the program's own handler (StopSignal) instead of becoming SDL_QUIT.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

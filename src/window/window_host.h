@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_base.h"
+#include "host/headless_host.h"
 
 // The window host, or nullptr with *error set and *exit_code (64 when no display can be opened).
-std::unique_ptr<HostBase> MakeWindowHost(const Options& options, std::string* error, int* exit_code);
+std::unique_ptr<HeadlessHost> MakeWindowHost(const Options& options, std::string* error, int* exit_code);

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "picture/frame.h"
-#include "host/host_base.h"
+#include "host/headless_host.h"
 #include "music/music.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -24,9 +24,9 @@ extern char** environ;
 namespace {
 
 // The headless host, recording every retrace for the test.
-class RecordingHost : public HostBase {
+class RecordingHost : public HeadlessHost {
  public:
-  RecordingHost(TestRun* run, std::vector<ScriptedKey> keys) : HostBase(Options{}, std::move(keys)), run_(run) {}
+  RecordingHost(TestRun* run, std::vector<ScriptedKey> keys) : HeadlessHost(Options{}, std::move(keys)), run_(run) {}
 
  protected:
   void Present(const FrameRecord& shown) override {

@@ -1,4 +1,4 @@
-#include "host/host_base.h"
+#include "host/headless_host.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,12 +20,12 @@ const char* FolderProblem(const std::string& path, bool writable) {
 
 }  // namespace
 
-HostBase::HostBase(const Options& options, std::vector<ScriptedKey> keys)
+HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptedKey> keys)
     : options_(options), keys_(std::move(keys)) {}
 
-HostBase::~HostBase() = default;
+HeadlessHost::~HeadlessHost() = default;
 
-bool HostBase::OpenOutputs(std::string* error) {
+bool HeadlessHost::OpenOutputs(std::string* error) {
   // Folders that cannot be used are bad option values, found before the show starts.
   if (!options_.data_folder.empty()) {
     if (const char* reason = FolderProblem(options_.data_folder, false)) {
@@ -51,14 +51,14 @@ bool HostBase::OpenOutputs(std::string* error) {
   return true;
 }
 
-void HostBase::Start() {
+void HeadlessHost::Start() {
   while (next_key_ < keys_.size() && keys_[next_key_].retrace == 0) {
     PushKey(keys_[next_key_].character, keys_[next_key_].scan);
     ++next_key_;
   }
 }
 
-void HostBase::OnRetrace(const FrameRecord& frame) {
+void HeadlessHost::OnRetrace(const FrameRecord& frame) {
   const uint64_t retrace = frame.retrace;
   if (StopSignal) EndProgram(128 + StopSignal);
   if (frame_log_) frame_log_->Write(frame);
@@ -84,7 +84,7 @@ void HostBase::OnRetrace(const FrameRecord& frame) {
   Present(frame);
 }
 
-void HostBase::PrintStats() const {
+void HeadlessHost::PrintStats() const {
   const OsUsage usage = OsResourceUsage();
   const double show_s = static_cast<double>(retraces_) / kRetracesPerSecond;
   const double per_show_s = show_s > 0 ? 1 / show_s : 0;
@@ -113,7 +113,7 @@ void HostBase::PrintStats() const {
     std::fprintf(stderr, "  stopped or starved         %.2f s\n", static_cast<double>(stopped_ns_) / 1e9);
 }
 
-void HostBase::AfterEnd(int exit_code, DisplayView view_left) {
+void HeadlessHost::AfterEnd(int exit_code, DisplayView view_left) {
   ConsoleShowDosPrompt();
   const uint64_t hold = HoldAfterEnd(exit_code, view_left);
   if (hold == kHoldUntilKey) {
@@ -124,7 +124,7 @@ void HostBase::AfterEnd(int exit_code, DisplayView view_left) {
   for (uint64_t retrace = 0; retrace < hold; ++retrace) IdleToNextRetrace();
 }
 
-void HostBase::WaitForKey() {
+void HeadlessHost::WaitForKey() {
   if (next_key_ == keys_.size()) {
     std::fprintf(stderr, "skyward: the program waits for a key, and the key script has no more keys\n");
     EndProgram(64);
@@ -132,12 +132,12 @@ void HostBase::WaitForKey() {
   IdleToNextRetrace();
 }
 
-void HostBase::ConsoleLine(const std::string& line) {
+void HeadlessHost::ConsoleLine(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
 
-int HostBase::Finish(int exit_code, std::string* error) {
+int HeadlessHost::Finish(int exit_code, std::string* error) {
   // The show's own exit codes come first; an output failure replaces only the 0 of a show that ended well.
   if (frame_log_ && !frame_log_->Close(error) && exit_code == 0) return kExitFrameLogFailed;
   if (dump_failed_ && exit_code == 0) return kExitDumpFailed;

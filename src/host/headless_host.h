@@ -18,10 +18,10 @@
 class FrameLog;
 class FrameDumper;
 
-class HostBase : public Host {
+class HeadlessHost : public Host {
  public:
-  HostBase(const Options& options, std::vector<ScriptedKey> keys);
-  ~HostBase() override;
+  HeadlessHost(const Options& options, std::vector<ScriptedKey> keys);
+  ~HeadlessHost() override;
   // Checks the --data and --dump-dir folders and opens the frame log; false with a message.
   bool OpenOutputs(std::string* error);
   // Puts the keys that wait at the start into the keyboard buffer.
