@@ -28,6 +28,7 @@
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "music/music.h"
+#include "os/os.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
@@ -242,13 +243,13 @@ class SoundCardHost : public HeadlessHost {
  public:
   SoundCardHost(bool has_sound, std::vector<ScriptedKey> keys)
       : HeadlessHost(Options{}, std::move(keys)), has_sound_(has_sound) {}
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (!has_sound_) return false;
     rate_ = mix_rate_hz;
     mixer_ = mixer;
     return true;
   }
-  void StopSound() override { mixer_ = nullptr; }
+  void CloseSound() override { mixer_ = nullptr; }
 
   std::map<std::string, uint16_t> status_at;  // "DotCurve", "EndAnimation"
   int loudest = 0;

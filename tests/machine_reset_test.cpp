@@ -26,13 +26,13 @@ class MixingHost final : public HeadlessHost {
  public:
   explicit MixingHost(const Options& options) : HeadlessHost(options, options.key_script) {}
 
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     mixer_ = mixer;
     rate_ = mix_rate_hz;
     played_ = AudioFrames(ClockNs);
     return true;
   }
-  void StopSound() override { mixer_ = nullptr; }
+  void CloseSound() override { mixer_ = nullptr; }
 
  protected:
   void Present(const FrameRecord& frame) override {

@@ -26,8 +26,8 @@ class MixHost : public HeadlessHost {
     ++presented;
   }
   void ConsoleLine(const std::string& /*line*/) override {}
-  bool StartSound(uint32_t rate, SoundMixer mixer) override { return track.Start(rate, mixer); }
-  void StopSound() override { track.Stop(); }
+  bool OpenSound(uint32_t rate, SoundMixer mixer) override { return track.Start(rate, mixer); }
+  void CloseSound() override { track.Stop(); }
 };
 
 struct Outputs {
@@ -78,6 +78,7 @@ Outputs RunShow(const std::string& machine, const std::string& keys, int64_t ste
       EXPECT_TRUE(stepper.Ended());
       out.exit_code = stepper.ExitCode();
     }
+    EXPECT_EQ(host.Finish(out.exit_code, &error), out.exit_code) << error;
     out.mix = std::move(host.track.Samples());
   }
   out.frame_log = ReadTextFile(dir + "/frames.log");

@@ -33,6 +33,7 @@ std::string UsageText() {
          "  --record-from WHERE   the video starts at a part (its name, as in the frame log) or a time of the\n"
          "                        show (SECONDS or M:SS, decimals allowed)\n"
          "  --record-to WHERE     the video ends after that part, or at that time\n"
+         "  --start-at WHERE      start the show at a part or a time (the frames before it run unseen)\n"
          "  --stats               at the end, figures of the run on stderr (frames, underruns, CPU, memory)\n"
          "  --fullscreen          start in full screen\n"
          "  --window WxH          first window size\n"
@@ -90,7 +91,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   // abbreviations. Its own messages are off ("+:" stops at the first argument that is no option).
   enum : int { kHelp = 'h', kVersion = 256, kHeadless, kFullscreen, kIntegerScale, kKeys, kData, kMachine,
                kMemory, kTime, kFrameLog, kDumpFrames, kDumpDir, kRecord, kWindow,
-               kRecordSize, kStats, kRecordPreset, kRecordRate, kRecordFrom, kRecordTo };
+               kRecordSize, kStats, kRecordPreset, kRecordRate, kRecordFrom, kRecordTo, kStartAt };
   static const option kLongOptions[] = {
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -113,6 +114,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
       {"record-rate", required_argument, nullptr, kRecordRate},
       {"record-from", required_argument, nullptr, kRecordFrom},
       {"record-to", required_argument, nullptr, kRecordTo},
+      {"start-at", required_argument, nullptr, kStartAt},
       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -210,6 +212,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
         if (!value(&options.record_to) || options.record_to.empty())
           return fail("--record-to needs a part or a time");
         break;
+      case kStartAt:
+        if (!value(&options.start_at) || options.start_at.empty()) return fail("--start-at needs a part or a time");
+        break;
       case kWindow:
         if (!value(&text) || !ParseWindow(text, &options.window_width, &options.window_height))
           return fail("--window takes WIDTHxHEIGHT, for example 960x720");
@@ -233,5 +238,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   if (options.record.empty() && (!options.record_preset.empty() || options.record_rate != 70 ||
                                  !options.record_from.empty() || !options.record_to.empty()))
     return fail("--record-preset, --record-rate, --record-from and --record-to go with --record");
+  if (!options.record.empty() && !options.start_at.empty())
+    return fail("--start-at is for watching; a recording starts with --record-from");
   return options;
 }

@@ -22,6 +22,7 @@ struct Options {
   std::string dump_frames;         // --dump-frames LIST
   std::vector<std::pair<uint64_t, uint64_t>> dump_ranges;  // the list's retraces, first to last
   std::string dump_dir;            // --dump-dir DIR
+  std::string start_at;            // --start-at WHERE: a part's name or a time of the show
   // The window and the recorder.
   bool fullscreen = false;         // --fullscreen
   int window_width = 0, window_height = 0;  // --window WxH (0: the default size)

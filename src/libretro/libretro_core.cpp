@@ -100,7 +100,12 @@ std::optional<Options> DiagnosticOptions() {
 }
 
 void StopShow() {
-  stepper.reset();  // the show's thread ends, the host's outputs are closed
+  stepper.reset();  // the show's thread ends
+  if (host) {
+    std::string error;
+    host->Finish(0, &error);  // the outputs are closed
+    if (!error.empty()) Log(RETRO_LOG_ERROR, error);
+  }
   host.reset();
 }
 

@@ -20,7 +20,7 @@ void LibretroHost::ConsoleLine(const std::string& line) {
   messages_.emplace_back(0, line);
 }
 
-bool LibretroHost::StartSound(uint32_t mix_rate_hz, SoundMixer mixer) {
+bool LibretroHost::OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) {
   if (track_.Start(mix_rate_hz, mixer)) return true;
   messages_.emplace_back(1, "a module asks for another mixing rate than the music before it; it plays silent");
   return false;

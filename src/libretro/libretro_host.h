@@ -36,8 +36,8 @@ class LibretroHost : public HeadlessHost {
   // The keys come from the frontend between the retraces.
   void WaitForKey() override { IdleToNextRetrace(); }
   void ConsoleLine(const std::string& line) override;
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override;
-  void StopSound() override { track_.Stop(); }
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override;
+  void CloseSound() override { track_.Stop(); }
   // The last picture stays until the frontend resets or unloads the core (the Stepper's stop ends the wait).
   uint64_t HoldAfterEnd(int exit_code, DisplayView view_left) override;
 

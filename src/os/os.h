@@ -47,6 +47,10 @@ struct OsUsage {
 OsUsage OsResourceUsage();
 // The processors this process may run on (1 when the system cannot tell).
 int OsProcessorCount();
+// The window system that a window of the program would open on: none (nothing to talk to), an X server or a
+// Wayland compositor that the environment names, or the system's own (Windows has one always).
+enum class OsWindowSystem { None, X11, Wayland, Native };
+OsWindowSystem OsFindWindowSystem();
 // Whether the descriptor (2: standard error) is a terminal.
 bool OsIsTerminal(int descriptor);
 // The size of a memory page, and memory in whole pages (bytes a multiple of it), or nullptr.

@@ -28,6 +28,7 @@
 #include "record/yuv420.h"
 #include "picture/frame.h"
 #include "host/output_file.h"
+#include "host/show_point.h"
 #include "host/sound_track.h"
 #include "picture/frame_painter.h"
 #include "platform/clock.h"
@@ -155,45 +156,6 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
-// A place in the show for --record-from and --record-to: the start of a part (its place in kShowParts), or a
-// time of the show as a whole recording counts it, its first frame at 0.
-struct ShowPoint {
-  int part = -1;
-  uint64_t frame = UINT64_MAX;  // a time: the video frame shown at that moment (from) or the first after it (to)
-};
-
-// A part's name (any case), or a time: SECONDS or M:SS, with up to three decimals. False when it is neither.
-bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point) {
-  for (size_t i = 0; i < kShowParts.size(); ++i) {
-    if (Lowercase(text) == Lowercase(kShowParts[i])) {
-      point->part = static_cast<int>(i);
-      return true;
-    }
-  }
-  const size_t colon = text.find(':'), dot = text.find('.');
-  const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
-  const size_t seconds_at = colon == std::string::npos ? 0 : colon + 1;
-  const std::string seconds = text.substr(seconds_at, dot == std::string::npos ? std::string::npos : dot - seconds_at);
-  const std::string decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
-  auto digits = [](const std::string& part, size_t most) {
-    return !part.empty() && part.size() <= most && part.find_first_not_of("0123456789") == std::string::npos;
-  };
-  if (!digits(minutes, 6) || !digits(seconds, colon == std::string::npos ? 8 : 2) ||
-      (dot != std::string::npos && !digits(decimals, 3)) || (dot != std::string::npos && dot < seconds_at))
-    return false;
-  if (colon != std::string::npos && std::stoull(seconds) >= 60) return false;
-  const uint64_t ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
-                      (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
-  point->frame = (ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
-  return true;
-}
-
-std::string PartNames() {
-  std::string names;
-  for (const std::string& part : kShowParts) names += (names.empty() ? "" : " ") + part;
-  return names;
-}
-
 class RecordHost final : public HeadlessHost {
  public:
   RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, RecordFormat format,
@@ -261,7 +223,7 @@ class RecordHost final : public HeadlessHost {
   }
 
   // The player's mix is written at its own rate; the rate of the first module is the rate of the whole track.
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (audio_rate_ == 0) audio_rate_ = mix_rate_hz;
     if (mix_rate_hz != audio_rate_) {
       ClearProgress();
@@ -274,7 +236,7 @@ class RecordHost final : public HeadlessHost {
     return true;
   }
 
-  void StopSound() override {
+  void CloseSound() override {
     if (!mixer_) return;
     WriteAudioUntil(AudioFramesAtClock(audio_rate_, ClockNs));  // the mix up to this moment
     mixer_ = nullptr;
@@ -363,10 +325,9 @@ class RecordHost final : public HeadlessHost {
   // The part of the show at this retrace, from the step that runs: whether a new part starts here. A part's
   // fade-out belongs to it.
   bool NotePart(const char* step) {
-    if (std::strcmp(step, "FadeOut") == 0 || kShowParts[static_cast<size_t>(part_)] == step) return false;
-    const auto found = std::find(kShowParts.begin(), kShowParts.end(), step);
-    if (found == kShowParts.end()) return false;
-    part_ = static_cast<int>(found - kShowParts.begin());
+    const int part = PartOfStep(step, part_);
+    if (part == part_) return false;
+    part_ = part;
     return true;
   }
   bool ClipStartsAt(uint64_t retrace) const {
@@ -683,12 +644,11 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
   }
   ShowPoint from, to;
   if (!options.record_from.empty() && !ParseShowPoint(options.record_from, false, &from))
-    bad = "--record-from " + options.record_from;
+    bad = ShowPointProblem("--record-from", options.record_from);
   else if (!options.record_to.empty() && !ParseShowPoint(options.record_to, true, &to))
-    bad = "--record-to " + options.record_to;
+    bad = ShowPointProblem("--record-to", options.record_to);
   if (!bad.empty()) {
-    *error = bad + ": neither a part of the show (" + PartNames() +
-             ") nor a time (SECONDS or M:SS, for example 83.5 or 1:23.5)";
+    *error = bad;
     *exit_code = kExitUsage;
     return nullptr;
   }

@@ -40,11 +40,11 @@ class RecordingHost : public HeadlessHost {
     if (run_->on_retrace) run_->on_retrace(shown.retrace);
   }
   void ConsoleLine(const std::string& /*line*/) override {}
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer /*mixer*/) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer /*mixer*/) override {
     run_->sound_events.push_back({run_->frames.size(), ShowStep, mix_rate_hz});
     return true;
   }
-  void StopSound() override { run_->sound_events.push_back({run_->frames.size(), ShowStep, 0}); }
+  void CloseSound() override { run_->sound_events.push_back({run_->frames.size(), ShowStep, 0}); }
 
  private:
   TestRun* run_;
