@@ -39,7 +39,8 @@ std::string UsageText() {
          "  --window WxH          first window size\n"
          "  --integer-scale       show the picture in whole-pixel steps only\n"
          "  -h, --help, --version\n"
-         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute.\n";
+         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute,\n"
+         "Ctrl+PgDn the next part, Ctrl+PgUp the previous part (or this one's start), Ctrl+Home the start screen.\n";
 }
 
 namespace {

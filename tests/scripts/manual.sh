@@ -26,8 +26,8 @@ diff "$work/help-options" "$work/page-options" >"$work/diff" ||
   fail "options of --help (<) and of the manual page (>) differ: $(cat "$work/diff")"
 grep -q -- --headless "$work/help-options" || fail "no options found in --help"
 
-# The keys: those that --help's line of window keys names, each in the manual's section KEYS.
-keys=$("$skyward" --help | sed -n 's/^Keys in the window: //p' | grep -oE '(Alt|Ctrl)\+[A-Za-z0-9]+|Pause')
+# The keys: those that --help's lines of window keys name, each in the manual's section KEYS.
+keys=$("$skyward" --help | sed -n '/^Keys in the window: /,$p' | grep -oE '(Alt|Ctrl)\+[A-Za-z0-9]+|Pause')
 [[ -n $keys ]] || fail "no keys found in --help"
 sed -n '/^KEYS/,/^[A-Z]/p' "$work/page.txt" >"$work/keys"
 for key in $keys; do
