@@ -134,6 +134,10 @@ void HeadlessHost::OnRetrace(const FrameRecord& frame) {
   Present(frame);
 }
 
+bool HeadlessHost::SeesPicture(uint64_t retrace, const char* step) const {
+  return !unseen_ || StartReached(first_seen_point_, retrace, PartOfStep(step, part_));
+}
+
 void HeadlessHost::BeginSeeing(uint64_t retrace) {
   unseen_ = false;
   first_seen_ = retrace;

@@ -51,6 +51,8 @@ class HeadlessHost : public Host {
   void AfterEnd(int exit_code, DisplayView view_left);
 
   void OnRetrace(const FrameRecord& frame) final;
+  // Before the first seen retrace no picture is recorded: nobody sees it.
+  bool SeesPicture(uint64_t retrace, const char* step) const override;
   // Headless: the virtual clock runs on to the next scripted key; with none left, the run ends with 64.
   void WaitForKey() override;
   // The console's rows on standard output.

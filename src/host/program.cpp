@@ -48,6 +48,7 @@ class PointHost final : public HeadlessHost {
     IdleToNextRetrace();
   }
   void ConsoleLine(const std::string& /*line*/) override {}
+  bool SeesPicture(uint64_t /*retrace*/, const char* /*step*/) const override { return false; }
 
  private:
   ShowPoint point_;

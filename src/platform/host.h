@@ -16,6 +16,9 @@ class Host {
   virtual ~Host() = default;
   // Retrace r: what the monitor shows now (recorded by the display), the keys that arrive now, real time.
   virtual void OnRetrace(const FrameRecord& frame) = 0;
+  // Whether anyone will see the picture of this retrace, the show being in step: a retrace that nobody sees
+  // (a run before the point it is seen from) is handed on without its picture.
+  virtual bool SeesPicture(uint64_t /*retrace*/, const char* /*step*/) const { return true; }
   // ReadKeyCode found the buffer empty: lets time pass until a key can be read (at least to the next retrace),
   // or ends the program when no key can ever come.
   virtual void WaitForKey() = 0;
