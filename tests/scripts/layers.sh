@@ -88,8 +88,9 @@ while IFS=$'\t' read -r includer spelling path; do
     continue  # made by the build
   elif [[ $path == "$root"/* ]]; then
     fail "$what (${path#"$root"/}), a file outside src/"
-  elif [[ $path == */c++/[0-9]*/* || $path == */lib/gcc/* || $c_library == *" $spelling "* ]]; then
-    continue  # the C++ library, the compiler's own headers, the C library
+  elif [[ $path == */c++/[0-9]*/* || $path == */lib/gcc/* || $path == */lib/clang/* ||
+          $c_library == *" $spelling "* ]]; then
+    continue  # the C++ library, the compiler's own headers (intrinsics), the C library
   else
     [[ $path == - ]] && what+=" (not found by this build)"
     library_of "$spelling" "$path"
@@ -114,7 +115,7 @@ while read -r line; do
 done < <(cd "$src" && find . -path ./os -prune -o -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.in' \) -print |
   sed 's|^\./||' | sort | while read -r file; do
     [[ " $hosts " == *" ${file%%/*} "* ]] || echo "$file"
-  done | xargs -r awk -v platform="^($platform)\$" '
+  done | xargs -r -d '\n' awk -v platform="^($platform)\$" '
     FNR == 1 { joined = "" }
     {
       line = joined $0
