@@ -1,5 +1,17 @@
 # Sourced by the script tests: fail notes a failed check and lets the script go on to the next one; finish ends
 # the script with 1 when any check failed (naming what failed), else prints what passed.
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {  # what the checks are, what passed
+  if ((failures > 0)); then
+    echo "$failures $1 check(s) failed" >&2
+    exit 1
+  fi
+  echo "$2"
+}
 # A tool that a script cannot do without: the script ends with 77, which ctest reports as skipped.
 need_tools() {  # tool...
   local tool
@@ -12,18 +24,6 @@ enter_work_folder() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cd "$work"
-}
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-finish() {  # what the checks are, what passed
-  if ((failures > 0)); then
-    echo "$failures $1 check(s) failed" >&2
-    exit 1
-  fi
-  echo "$2"
 }
 # A check of a value, and the entries of a stream of a video file (ffprobe), blank-separated.
 expect_equal() {  # what, expected, actual
