@@ -9,6 +9,7 @@
 #   scripts/bench_seek.sh [RUNS] [BINARY] [DATA_FOLDER]     (defaults: 5, build/src/skyward, build/data)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 runs=${1:-5}
 binary=$(realpath "${2:-build/src/skyward}")
 data=$(realpath "${3:-build/data}")
@@ -35,7 +36,7 @@ summary() { sort -n | awk '{ v[NR] = $1 } END { printf "%5d ms median, %5d ms at
 # Milliseconds from the start of a command to the appearance of a file, the command then stopped; with a key
 # chord: the chord is pressed (XTest) once the file before appears, and the time counts from the press.
 cat > "$work/first.py" << 'PYTHON'
-import ctypes, os, signal, subprocess, sys, time
+import os, signal, subprocess, sys, time
 wanted, before, chord, command = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 start = time.monotonic()
 program = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -45,23 +46,12 @@ def wait(path):
             sys.exit(f"the program ended with {program.returncode} before {path}")
         time.sleep(0.0005)
 if chord != "-":
+    from xkeys import XKeys
     wait(before)
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XStringToKeysym.restype = ctypes.c_ulong
-    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
+    keys = XKeys()
     time.sleep(0.2)
     start = time.monotonic()
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
+    keys.press(chord)
 wait(wanted)
 print(round((time.monotonic() - start) * 1000))
 program.send_signal(signal.SIGTERM)
@@ -72,7 +62,7 @@ first_ms() {  # part chord-or-dash command...
   shift 2
   at=$(start_of "$part")
   rm -rf "$work/dumps" && mkdir "$work/dumps"
-  python3 "$work/first.py" "$work/dumps/frame-$(printf %06d "$at").png" "$work/dumps/frame-000900.png" "$chord" \
+  PYTHONPATH=$root/tests/scripts/lib python3 "$work/first.py" "$work/dumps/frame-$(printf %06d "$at").png" "$work/dumps/frame-000900.png" "$chord" \
     "$@" --dump-frames "900,$at" --dump-dir "$work/dumps"
 }
 whole_ms() {
@@ -96,16 +86,9 @@ for part in DotCurve PlasmaCloud EndAnimation; do
 done
 
 command -v Xvfb > /dev/null || { echo "no Xvfb: no window figures"; exit 0; }
-python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6")' 2> /dev/null || { echo "no libXtst: no window figures"; exit 0; }
-for n in $(seq 100 199); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
-  export DISPLAY=:$n
-  break
-done
-[[ -n $xvfb_pid ]] || { echo "no free X display: no window figures"; exit 0; }
+source tests/scripts/lib/xvfb.sh
+start_xvfb 1280x1024 || { echo "no X server: no window figures"; exit 0; }
+python3 tests/scripts/lib/xkeys.py --available || { echo "no libXtst: no window figures"; exit 0; }
 export SDL_AUDIODRIVER=dummy
 repeat "--start-at EndAnimation, window, to its first picture" \
   first_ms EndAnimation - "$binary" "${options[@]}" --keys "$keys" --start-at EndAnimation

@@ -445,8 +445,8 @@ def jumps_test(skyward, data):
                    "--window", f"{WINDOW[0]}x{WINDOW[1]}", "--integer-scale", "--dump-frames", f"1,{ranges}",
                    "--dump-dir", os.path.join(work, "dumps")]
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", PICTURES_PLAN=json.dumps(plan))
-        inner = subprocess.run(["timeout", "300", "xvfb-run", "-a", "-s", "-screen 0 1600x1200x24 -nolisten tcp",
-                                sys.executable, os.path.abspath(__file__), "jumps-in-x", work, *command], env=env)
+        inner = subprocess.run(["timeout", "300", os.path.join(LIB, "xvfb.sh"), "1600x1200", sys.executable,
+                                os.path.abspath(__file__), "jumps-in-x", work, *command], env=env)
         if inner.returncode != 0:
             with open(os.path.join(work, "window.err")) as err:
                 sys.stderr.write(err.read())
