@@ -49,10 +49,16 @@ int RealTimeHost::Run() {
   StartStepper();
   pacer_.StartAt(0, NowNs());
   while (!Ended()) {
-    if (StopSignal) EndShow(128 + StopSignal);
+    if (StopSignal) {
+      EndShow(128 + StopSignal);
+      break;
+    }
     const int64_t next_ns = Tick(NowNs());
-    if (Ended() || Unseen() || !jumps_.empty()) continue;
-    if (paused_)
+    if (Ended()) break;
+    // An unseen run goes on at once, after a look at the host's events (the page's: an animation frame).
+    if (Unseen() || !jumps_.empty())
+      SleepUntilNs(NowNs());
+    else if (paused_)
       WaitForEvents(kPausedPollNs);
     else
       SleepUntilNs(next_ns);
@@ -89,7 +95,7 @@ int64_t RealTimeHost::Tick(int64_t now_ns) {
       CountLeftOut();
       PictureLeftOut(frame_->retrace);
     }
-    while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
+    while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) Deliver(*press);
     if (!stepper()->Step()) return now_ns;
     ++stepped;
     late = now_ns - due_ns > kFrameNs;
@@ -142,7 +148,11 @@ uint64_t RealTimeHost::KeyTimeNs() const { return RetraceTimeNs(frame_ ? frame_-
 void RealTimeHost::OnKeys(const PcKeyTranslator::Result& result) {
   RunHostKey(result.host_key);
   if (paused_ || Unseen()) return;
-  for (const PcKeyPress& press : result.presses) PushKey(press.character, press.scan);
+  for (const PcKeyPress& press : result.presses) Deliver(press);
+}
+
+void RealTimeHost::Deliver(PcKeyPress press) {
+  if (PushKey(press.character, press.scan)) KeyDelivered(press);
 }
 
 void RealTimeHost::RunHostKey(HostKey key) {

@@ -48,6 +48,8 @@ class RealTimeHost : public HeadlessHost {
   // such as a window exposed); true when there is something to send.
   virtual bool DrawPicture(const FrameRecord& frame, bool changed) = 0;
   virtual void SendPicture() = 0;
+  // A key press that went into the keyboard buffer (a full buffer drops keys, as the BIOS did).
+  virtual void KeyDelivered(PcKeyPress /*press*/) {}
   // A changed picture that the late show leaves out.
   virtual void PictureLeftOut(uint64_t /*retrace*/) {}
   // The host's look of the pause and the mute (the title, the page's buttons).
@@ -83,6 +85,7 @@ class RealTimeHost : public HeadlessHost {
 
  private:
   int64_t ShowFirstSeen(int64_t now_ns);
+  void Deliver(PcKeyPress press);
   void ShowPicture(bool changed);
   void Jump(HostKey key);
   void JumpToPart(int part);
