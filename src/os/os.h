@@ -1,6 +1,6 @@
 // The operating system under the show and its hosts, one implementation a system, chosen at link time
-// (os/CMakeLists.txt): POSIX for Linux and the browser's C library. Nothing above this folder includes the
-// system's own headers for what is here.
+// (os/CMakeLists.txt): os/posix for Linux and the browser's C library (with os/web for the browser's error
+// numbers), os/windows for Windows. Nothing above this folder includes the system's own headers.
 #pragma once
 #include <csignal>
 #include <cstddef>

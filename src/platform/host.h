@@ -1,5 +1,5 @@
-// What the platform layer and the display ask of the host that runs the show: the window, the headless runner,
-// the recorder or the web page.
+// What the platform layer and the display ask of the host that runs the show: the window, the headless run, the
+// recorder, the web page or the libretro core (host/headless_host.h is the one that all of them build on).
 //
 // The show's code never sees this interface; it calls the platform's procedures (clock, keyboard, memory,
 // files, sound) and the display's, and they call the host.
