@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "host/program.h"
 #include "host/sound_track.h"
@@ -133,6 +134,53 @@ TEST(Stepper, AStopInTheMiddleEndsTheShowAndTheNextRunIsFresh) {
   const Outputs again = RunShow("unlimited", keys, 0);
   EXPECT_TRUE(again.frame_log == whole.frame_log) << "a run after stopped ones differs from the first";
   EXPECT_TRUE(again.mix == whole.mix);
+}
+
+// A host whose work at one retrace fails with an exception of its own (not the program's end).
+class FailingHost : public HeadlessHost {
+ public:
+  FailingHost(const Options& options, std::vector<ScriptedKey> keys, uint64_t fail_at)
+      : HeadlessHost(options, std::move(keys)), fail_at_(fail_at) {}
+
+ protected:
+  void Present(const FrameRecord& frame) override {
+    if (frame.retrace == fail_at_) throw std::runtime_error("failed at " + std::to_string(frame.retrace));
+  }
+  void ConsoleLine(const std::string& /*line*/) override {}
+
+ private:
+  uint64_t fail_at_;
+};
+
+TEST(Stepper, AnExceptionOfTheShowComesOutOfStepAndTheNextRunIsFresh) {
+  const std::string keys = "n 6 @1500 space";  // no music, which a failed show leaves playing
+  std::vector<ScriptedKey> script;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(keys, &script, &error)) << error;
+  Options options;
+  options.headless = true;
+  options.machine = "unlimited";
+  options.data_folder = SKYWARD_DATA_DIR;
+  for (uint64_t fail_at : {1, 2000}) {  // the first step, and deep in a part
+    SCOPED_TRACE(fail_at);
+    ResetMachine(MachineSetupOf(options));
+    FailingHost host(options, script, fail_at);
+    Stepper stepper(host);
+    uint64_t steps = 0;
+    try {
+      while (stepper.Step()) ++steps;
+      ADD_FAILURE() << "no exception came out of Step";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_STREQ(failure.what(), ("failed at " + std::to_string(fail_at)).c_str());
+    }
+    EXPECT_EQ(steps, fail_at - 1);
+    EXPECT_TRUE(stepper.Ended());
+    EXPECT_EQ(stepper.ExitCode(), kExitStepperFailed);
+    EXPECT_FALSE(stepper.Step());
+  }
+  const Outputs alone = RunShow("unlimited", keys, -1);
+  const Outputs stepped = RunShow("unlimited", keys, 0);
+  EXPECT_TRUE(stepped.frame_log == alone.frame_log) << "a run after failed ones differs from the show run alone";
 }
 
 TEST(Stepper, AStopBeforeTheFirstStepRunsNothing) {
