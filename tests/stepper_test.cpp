@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "host/program.h"
@@ -56,7 +58,9 @@ Options OptionsFor(const std::string& machine, const std::string& keys, const st
 }
 
 // One run in a fresh folder; steps: -1 runs the show by itself, 0 steps it to its end, N stops it after N steps.
-Outputs RunShow(const std::string& machine, const std::string& keys, int64_t steps) {
+// between_steps runs on the caller's side after each step.
+Outputs RunShow(const std::string& machine, const std::string& keys, int64_t steps,
+                const std::function<void()>& between_steps = nullptr) {
   const std::string dir = MakeTempDir();
   const Options options = OptionsFor(machine, keys, dir);
   std::vector<ScriptedKey> script;
@@ -74,6 +78,7 @@ Outputs RunShow(const std::string& machine, const std::string& keys, int64_t ste
       while ((steps == 0 || static_cast<int64_t>(out.steps) < steps) && stepper.Step()) {
         ++out.steps;
         EXPECT_EQ(host.presented, out.steps) << "one retrace a step";
+        if (between_steps) between_steps();
       }
       stepper.Stop();
       EXPECT_TRUE(stepper.Ended());
@@ -152,8 +157,8 @@ class FailingHost : public HeadlessHost {
   uint64_t fail_at_;
 };
 
-TEST(Stepper, AnExceptionOfTheShowComesOutOfStepAndTheNextRunIsFresh) {
-  const std::string keys = "n 6 @1500 space";  // no music, which a failed show leaves playing
+TEST(Stepper, AnExceptionOfTheShowComesOutOfStepOnTheCallersStack) {
+  const std::string keys = "n 6 @1500 space";  // no music: a show that an exception ends leaves it playing
   std::vector<ScriptedKey> script;
   std::string error;
   ASSERT_TRUE(ParseKeyScript(keys, &script, &error)) << error;
@@ -178,9 +183,27 @@ TEST(Stepper, AnExceptionOfTheShowComesOutOfStepAndTheNextRunIsFresh) {
     EXPECT_EQ(stepper.ExitCode(), kExitStepperFailed);
     EXPECT_FALSE(stepper.Step());
   }
+}
+
+// The caller's own exceptions between the steps, while the show waits on its stack. (AddressSanitizer, after a
+// throw, takes back the frames of returned functions that lie deeper than the stack it runs on: unless it is told
+// of each switch, the show's live frames too.)
+TEST(Stepper, ExceptionsOfTheCallerBetweenStepsLeaveTheShowAsItWas) {
+  const std::string keys = "y 6 @900 space @1700 space";
   const Outputs alone = RunShow("unlimited", keys, -1);
-  const Outputs stepped = RunShow("unlimited", keys, 0);
-  EXPECT_TRUE(stepped.frame_log == alone.frame_log) << "a run after failed ones differs from the show run alone";
+  uint64_t caught = 0;
+  const Outputs stepped = RunShow("unlimited", keys, 0, [&caught] {
+    try {
+      throw std::runtime_error(std::string(100, 'x'));
+    } catch (const std::runtime_error& failure) {
+      char copy[128];
+      std::snprintf(copy, sizeof copy, "%s", failure.what());
+      caught += copy[0] == 'x';
+    }
+  });
+  EXPECT_EQ(caught, stepped.steps);
+  EXPECT_TRUE(stepped.frame_log == alone.frame_log) << "the frame logs differ";
+  EXPECT_TRUE(stepped.mix == alone.mix) << "the mixes differ";
 }
 
 TEST(Stepper, AStopBeforeTheFirstStepRunsNothing) {

@@ -25,7 +25,6 @@
 #endif
 #endif
 #ifdef SKYWARD_ASAN
-#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #ifdef SKYWARD_TSAN
@@ -83,8 +82,6 @@ struct OsCoroutine::Context {
 #ifdef SKYWARD_ASAN
     coroutine_side.bottom = static_cast<char*>(stack.sp) - stack.size;
     coroutine_side.size = stack.size;
-    // A stack of an earlier coroutine at the same address may have left its frames' marks behind.
-    ASAN_UNPOISON_MEMORY_REGION(coroutine_side.bottom, stack.size);
 #endif
 #ifdef SKYWARD_TSAN
     coroutine_side.fiber = __tsan_create_fiber(0);
