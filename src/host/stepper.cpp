@@ -1,11 +1,11 @@
 #include "host/stepper.h"
 
+#include <utility>
+
 #include "display/frame_record.h"
 #include "host/program.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
-
-#include <utility>
 
 namespace {
 Stepper* stepping = nullptr;  // the stepper whose show runs

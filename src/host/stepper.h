@@ -18,7 +18,7 @@ constexpr int kExitStepperFailed = 70;
 class Stepper {
  public:
   // Takes the show on host (its machine reset, its outputs open) from program start; nothing runs until Step.
-  // One show at a time, as there is one machine.
+  // One show at a time, as there is one machine, stepped and stopped from one thread.
   explicit Stepper(HeadlessHost& host);
   // Stop.
   ~Stepper();
@@ -36,8 +36,8 @@ class Stepper {
   int ExitCode() const { return exit_code_; }
 
  private:
-  // The show's stack: its deepest path (a part's loop, the music's mixing at a retrace) under AddressSanitizer
-  // takes about a tenth of it.
+  // The show's stack. Its deepest path (a part's loop, with the music mixed and a frame dumped at a retrace) takes
+  // 28 KiB under AddressSanitizer; the rest is room for a host whose work at a retrace goes deeper.
   static constexpr size_t kStackBytes = 1 << 20;
 
   static void RunShow(void* stepper) noexcept;
