@@ -157,8 +157,9 @@ class FailingHost : public HeadlessHost {
   uint64_t fail_at_;
 };
 
-TEST(Stepper, AnExceptionOfTheShowComesOutOfStepOnTheCallersStack) {
-  const std::string keys = "n 6 @1500 space";  // no music: a show that an exception ends leaves it playing
+TEST(Stepper, AnExceptionOfTheShowComesOutOfStepAndTheNextRunIsFresh) {
+  const std::string keys = "y 6 @900 space";
+  const Outputs whole = RunShow("unlimited", keys, 0);
   std::vector<ScriptedKey> script;
   std::string error;
   ASSERT_TRUE(ParseKeyScript(keys, &script, &error)) << error;
@@ -166,22 +167,28 @@ TEST(Stepper, AnExceptionOfTheShowComesOutOfStepOnTheCallersStack) {
   options.headless = true;
   options.machine = "unlimited";
   options.data_folder = SKYWARD_DATA_DIR;
-  for (uint64_t fail_at : {1, 2000}) {  // the first step, and deep in a part
+  for (uint64_t fail_at : {1, 1200}) {  // the first step, and deep in a part with the music playing
     SCOPED_TRACE(fail_at);
-    ResetMachine(MachineSetupOf(options));
-    FailingHost host(options, script, fail_at);
-    Stepper stepper(host);
-    uint64_t steps = 0;
-    try {
-      while (stepper.Step()) ++steps;
-      ADD_FAILURE() << "no exception came out of Step";
-    } catch (const std::runtime_error& failure) {
-      EXPECT_STREQ(failure.what(), ("failed at " + std::to_string(fail_at)).c_str());
+    {
+      ResetMachine(MachineSetupOf(options));
+      FailingHost host(options, script, fail_at);
+      Stepper stepper(host);
+      uint64_t steps = 0;
+      try {
+        while (stepper.Step()) ++steps;
+        ADD_FAILURE() << "no exception came out of Step";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), ("failed at " + std::to_string(fail_at)).c_str());
+      }
+      EXPECT_EQ(steps, fail_at - 1);
+      EXPECT_TRUE(stepper.Ended());
+      EXPECT_EQ(stepper.ExitCode(), kExitStepperFailed);
+      EXPECT_FALSE(stepper.Step());
     }
-    EXPECT_EQ(steps, fail_at - 1);
-    EXPECT_TRUE(stepper.Ended());
-    EXPECT_EQ(stepper.ExitCode(), kExitStepperFailed);
-    EXPECT_FALSE(stepper.Step());
+    // The machine's next reset and run, with the failed show's host gone.
+    const Outputs next = RunShow("unlimited", keys, 1300);
+    EXPECT_EQ(Lines(next.frame_log), 1300u);
+    EXPECT_EQ(whole.frame_log.compare(0, next.frame_log.size(), next.frame_log), 0);
   }
 }
 

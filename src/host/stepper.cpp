@@ -5,6 +5,7 @@
 #include "display/frame_record.h"
 #include "host/program.h"
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -26,6 +27,8 @@ void Stepper::RunShow(void* stepper) noexcept {
   } catch (...) {
     self.failure_ = std::current_exception();
     self.exit_code_ = kExitStepperFailed;
+    // The show's end did not run: the machine lets go of the host, which may be gone before its next reset.
+    SetHost(nullptr);
   }
   SetRetraceHandler(DisplayRetrace);
   self.ended_ = true;
