@@ -45,8 +45,8 @@ void Stepper::Retrace(uint64_t retrace) {
 
 bool Stepper::Step() {
   if (ended_) return false;
-  started_ = true;
   show_.Resume();
+  started_ = true;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   return !ended_;
 }

@@ -1,7 +1,7 @@
 // A procedure on a stack of its own, run in the caller's thread: Resume switches to it until it suspends itself
 // or returns, and the next Resume continues it where it suspended. A switch saves a few registers and changes
-// stacks; no other thread runs and nothing is locked. One implementation a system (os/CMakeLists.txt): Boost's
-// fibers on Linux, the Win32 fibers on Windows, Emscripten's fibers (Asyncify) in the browser.
+// stacks; no other thread runs and nothing is locked. One implementation a system (os/CMakeLists.txt):
+// Boost.Context's fibers on Linux, the Win32 fibers on Windows, Emscripten's fibers (Asyncify) in the browser.
 #pragma once
 #include <cstddef>
 #include <memory>

@@ -134,6 +134,6 @@ void OsCoroutine::Suspend() {
   void* fake_stack = nullptr;
   BeginSwitch(c.caller_side, &fake_stack);
   c.caller = std::move(c.caller).resume();
-  // The next Resume may come from another stack.
+  // Back from the stack of the Resume that continued the coroutine: its bounds for the next Suspend.
   EndSwitch(fake_stack, &c.caller_side);
 }
