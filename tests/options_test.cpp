@@ -199,9 +199,11 @@ TEST(CommandLine, HelpAndVersion) {
       {"The window's own", {"--fullscreen", "--window ", "--integer-scale"}},
       {"Help:", {"-h, --help", "--version"}},
   };
+  auto heading_of = [&](size_t g) {
+    return g < groups.size() ? help.out.find(std::string("\n") + groups[g].first) : help.out.size();
+  };
   for (size_t g = 0; g < groups.size(); ++g) {
-    const size_t heading = help.out.find(std::string("\n") + groups[g].first);
-    const size_t next = g + 1 < groups.size() ? help.out.find(std::string("\n") + groups[g + 1].first) : help.out.size();
+    const size_t heading = heading_of(g), next = heading_of(g + 1);
     ASSERT_NE(heading, std::string::npos) << groups[g].first;
     for (const char* option : groups[g].second) {
       const size_t at = help.out.find(std::string("\n  ") + option, heading);

@@ -105,7 +105,8 @@ std::string UsageText() {
     for (const OptionSpec& option : OptionTable())
       if (option.group == heading.group) text += UsageLines(option);
   }
-  return text + "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute.\n";
+  return text +
+         "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute.\n";
 }
 
 const OptionSpec* FindLongOption(const std::string& given, std::string* error) {

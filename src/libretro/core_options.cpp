@@ -41,6 +41,7 @@ Options DiagnosticOptions(const char* text, std::vector<std::string>* left_out) 
   }
   std::vector<std::string> problems;
   Options options = ParseOptionsLeniently(words, OptionHost::Core, &problems);
-  for (const std::string& problem : problems) left_out->push_back(std::string(kVariable) + ": " + problem + " (left out)");
+  for (const std::string& problem : problems)
+    left_out->push_back(std::string(kVariable) + ": " + problem + " (left out)");
   return options;
 }

@@ -335,8 +335,8 @@ TEST_F(Core, TheEnvironmentVariableTakesQuotedWordsAndLeavesOutWhatTheCoreCannot
   setenv("SKYWARD_LIBRETRO_OPTIONS",
          ("--help --version --keys 'y 5' --record x.mp4 --record-size 1440x1080 --record-preset upload "
           "--record-rate 60 --record-from 10 --record-to 20 --headless --window 800x600 --fullscreen "
-          "--integer-scale --stats --data /tmp --start-at DotCurve --bogus --memory lots --frame-log=\"" +
-          log_file + "\" --time '" + kTime + "'")
+          "--integer-scale --stats --data /tmp --start-at DotCurve --bogus --memory lots --keys 'y zz' "
+          "--frame-log=\"" + log_file + "\" --time '" + kTime + "'")
              .c_str(),
          1);
   Frontend frontend(SKYWARD_LIBRETRO_CORE);
@@ -357,7 +357,7 @@ TEST_F(Core, TheEnvironmentVariableTakesQuotedWordsAndLeavesOutWhatTheCoreCannot
       "--window is an option of the window, not", "--fullscreen is an option of the window",
       "--integer-scale is an option of the window", "--stats is an option of", "--data is an option of",
       "--start-at is an option of the window, the headless run and the page, not", "unknown option --bogus",
-      "--memory takes a number of KB",
+      "--memory takes a number of KB", "unknown key in --keys: zz",
   };
   for (const char* gist : left_out) {
     const std::string start = std::string("[Skyward] SKYWARD_LIBRETRO_OPTIONS: ") + gist;
@@ -366,8 +366,8 @@ TEST_F(Core, TheEnvironmentVariableTakesQuotedWordsAndLeavesOutWhatTheCoreCannot
       told |= line.rfind(start, 0) == 0 && line.find(" (left out)\n") != std::string::npos;
     EXPECT_TRUE(told) << gist << ": not in the log " << ::testing::PrintToString(frontend.log);
   }
-  // The rest is used: the answers y and 5 (music at 12 kHz) and the frame log under its name with a blank, whose
-  // fixed time of day gives the native run's lines.
+  // The rest is used: the answers y and 5 (music at 12 kHz; the bad script after them leaves nothing of itself)
+  // and the frame log under its name with a blank, whose fixed time of day gives the native run's lines.
   EXPECT_EQ(frontend.sample_rate, 12000.0);
   const std::vector<std::string> core = Lines(ReadTextFile(log_file));
   ASSERT_GT(core.size(), 1000u);
