@@ -38,8 +38,6 @@ std::string Refusal(const OptionSpec& option, OptionHost host) {
   if (option.hosts == Bit(OptionHost::Recorder)) return head + "; it goes with --record";
   const char* runner = host == OptionHost::Recorder ? "--record" : "--headless";
   if (option.hosts == window) return head + "; " + runner + " runs without one";
-  if (host == OptionHost::Recorder && option.hosts == headless)
-    return head + "; --record runs without a window already";
   if (host == OptionHost::Recorder && option.hosts == (window | headless))
     return head + "; --record has --record-from for that";
   return head + "; " + runner + " cannot use it";

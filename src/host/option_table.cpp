@@ -17,7 +17,8 @@ constexpr unsigned kEvery = kProgram | kCore;
 std::vector<OptionSpec> MakeTable() {
   using G = OptionGroup;
   return {
-      {"headless", 0, nullptr, G::Show, kHeadless, "headless", SetHeadless,
+      // The recorder runs without a window either way: --headless beside --record asks for nothing it lacks.
+      {"headless", 0, nullptr, G::Show, kHeadless | kRecorder, "headless", SetHeadless,
        "no window and no audio device; the virtual clock runs free"},
       {"keys", 0, "SCRIPT", G::Show, kEvery, "keys", SetKeys,
        "key presses: characters, names (space enter esc tab backspace f1..f10 up down\n"

@@ -353,7 +353,7 @@ TEST_F(Core, TheEnvironmentVariableTakesQuotedWordsAndLeavesOutWhatTheCoreCannot
       "--version is an option of", "--record is an option of the recorder, not of",
       "--record-size is an option of the recorder", "--record-preset is an option of the recorder",
       "--record-rate is an option of the recorder", "--record-from is an option of the recorder",
-      "--record-to is an option of the recorder", "--headless is an option of the headless run and the page, not",
+      "--record-to is an option of the recorder", "--headless is an option of the headless run, the recorder and the page, not",
       "--window is an option of the window, not", "--fullscreen is an option of the window",
       "--integer-scale is an option of the window", "--stats is an option of", "--data is an option of",
       "--start-at is an option of the window, the headless run and the page, not", "unknown option --bogus",
