@@ -24,7 +24,7 @@ packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-de
           fonts-dejavu-core console-setup-linux)
 targets=(--target skyward skyward_data skyward_manual skyward_changelog)
 if $tests; then
-  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth x11-utils imagemagick python3 libxtst6 valgrind
+  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb x11-utils imagemagick python3 libxtst6 valgrind
              lintian desktop-file-utils man-db appstream retroarch retroarch-dev)
   targets=()
 fi

@@ -7,12 +7,8 @@ source "$(dirname "$0")/lib/checks.sh"
 web_tests=$(cd "$(dirname "$0")/../web" && pwd)
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe python3
+enter_work_folder
 
 # The video frame n (from 0) as rgb24 bytes, and a frame dump doubled to the video's 640 x 400, by their MD5.
 frame_md5() {  # video, n
