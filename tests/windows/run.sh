@@ -73,7 +73,7 @@ while IFS='|' read -r machine keys; do
     [[ $side == windows ]] && program=$skyward
     status=0
     "$program" --headless --machine "$machine" --time "$time" --keys "$keys" --data "$data" \
-      --frame-log "$side/frames.log" --dump-frames 0,150,1000-1001,2600,4000 --dump-dir "$side" \
+      --frame-log "$side/frames.log" --dump-frames 1,150,1000-1001,2600,4000 --dump-dir "$side" \
       > "$side/out.txt" 2> "$side/err.txt" || status=$?
     [[ $status == 0 ]] || fail "$what: $side exit code $status ($(tail -2 "$side/err.txt" | tr '\n' ' '))"
   done
