@@ -20,7 +20,6 @@ struct Options {
   uint32_t memory_kb = 0;          // --memory KB
   bool memory_set = false;
   std::optional<TimeOfDay> time;   // --time HH:MM:SS.hh
-  std::string start_at;            // --start-at WHERE: a part's name or a time of the show (empty: its start)
   std::string frame_log;           // --frame-log FILE
   std::string dump_frames;         // --dump-frames LIST
   std::vector<std::pair<uint64_t, uint64_t>> dump_ranges;  // the list's retraces, first to last
