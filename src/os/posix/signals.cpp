@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <initializer_list>
+#include <iterator>
 
 #include "os/os.h"
 
@@ -42,6 +45,45 @@ void InstallStopSignals() {
     catch_unless_ignored(signal_number);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
     catch_unless_ignored(signal_number);
+}
+
+namespace {
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+}  // namespace
+
+OsWriteSignalsHeld::OsWriteSignalsHeld() {
+  sigset_t pending, block, before;
+  sigpending(&pending);
+  sigemptyset(&block);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
+    if (!sigismember(&pending, kWriteSignals[i])) {
+      taken_ |= 1u << i;
+      sigaddset(&block, kWriteSignals[i]);
+    }
+  pthread_sigmask(SIG_BLOCK, &block, &before);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
+    if ((taken_ >> i & 1) && !sigismember(&before, kWriteSignals[i])) blocked_ |= 1u << i;
+}
+
+OsWriteSignalsHeld::~OsWriteSignalsHeld() {
+  const int saved_errno = errno;  // the writes' error stays for their caller
+  sigset_t pending, unblock;
+  sigpending(&pending);
+  sigemptyset(&unblock);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i) {
+    const int signal_number = kWriteSignals[i];
+    if ((taken_ >> i & 1) && sigismember(&pending, signal_number)) {
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal_number);
+      const timespec now{0, 0};
+      while (sigtimedwait(&one, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    if (blocked_ >> i & 1) sigaddset(&unblock, signal_number);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  errno = saved_errno;
 }
 
 int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }
