@@ -27,7 +27,8 @@ int StopExitCode(int exit_code);
 // writing thread, which ends a process that has not caught them: the libretro core's frontend, whose signals a
 // library must leave as they are. While one of these lives, the thread's writes fail with EPIPE or EFBIG
 // instead, and a signal that they raised is taken before the thread gets the two signals again (one that was
-// pending already stays pending). The writer reports the failure.
+// pending already stays pending, and one that another process sent meanwhile is raised again). The writer
+// reports the failure.
 class OsWriteSignalsHeld {
  public:
   OsWriteSignalsHeld();

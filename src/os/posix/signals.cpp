@@ -70,6 +70,7 @@ OsWriteSignalsHeld::~OsWriteSignalsHeld() {
   sigset_t pending, unblock;
   sigpending(&pending);
   sigemptyset(&unblock);
+  unsigned sent = 0;  // taken, but sent by another process: a stop request, raised again below
   for (unsigned i = 0; i < std::size(kWriteSignals); ++i) {
     const int signal_number = kWriteSignals[i];
     if ((taken_ >> i & 1) && sigismember(&pending, signal_number)) {
@@ -77,12 +78,18 @@ OsWriteSignalsHeld::~OsWriteSignalsHeld() {
       sigemptyset(&one);
       sigaddset(&one, signal_number);
       const timespec now{0, 0};
-      while (sigtimedwait(&one, nullptr, &now) < 0 && errno == EINTR) {
+      siginfo_t info{};
+      int taken;
+      while ((taken = sigtimedwait(&one, &info, &now)) < 0 && errno == EINTR) {
       }
+      // A write raises its signal as the process itself would send it (see OnStopSignal).
+      if (taken == signal_number && !(info.si_code == SI_USER && info.si_pid == getpid())) sent |= 1u << i;
     }
     if (blocked_ >> i & 1) sigaddset(&unblock, signal_number);
   }
   pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
+    if (sent >> i & 1) pthread_kill(pthread_self(), kWriteSignals[i]);
   errno = saved_errno;
 }
 
