@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -89,7 +88,7 @@ OsWriteSignalsHeld::~OsWriteSignalsHeld() {
   }
   pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
   for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
-    if (sent >> i & 1) pthread_kill(pthread_self(), kWriteSignals[i]);
+    if (sent >> i & 1) raise(kWriteSignals[i]);  // to this thread
   errno = saved_errno;
 }
 
