@@ -147,8 +147,7 @@ bool FileClose(int handle, int* error_number) {
     file->file = nullptr;
     return true;
   }
-  // The descriptor is gone after a close that failed too (EIO), but for one that was never open.
-  std::erase(open_descriptors, handle);
+  std::erase(open_descriptors, handle);  // a close that fails (EIO) frees the descriptor too
   if (!OsClose(handle)) {
     *error_number = OsErrorNumber(errno);
     return false;

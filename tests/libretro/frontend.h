@@ -53,16 +53,12 @@ class Frontend {
  public:
   // Loads the core (dlopen, retro_set_*, retro_init); Loaded() says whether that worked. Without set_up only the
   // core's procedures are found: the test calls them (api()) in an order of its own, with the frontend's
-  // callbacks below.
+  // environment call.
   explicit Frontend(const std::string& core_path, bool set_up = true);
   ~Frontend();  // retro_deinit, dlclose
   bool Loaded() const { return api_ != nullptr; }
   const CoreApi& api() const { return *api_; }
   static bool Environment(unsigned command, void* data);
-  static void VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitch);
-  static size_t AudioBatch(const int16_t* samples, size_t count);
-  static void InputPoll() {}
-  static int16_t InputState(unsigned port, unsigned device, unsigned index, unsigned id);
 
   std::map<std::string, std::string> variables;  // the core options' values
   // Input by frame: the keys pressed (down and up) before retro_run n + 1, the pad's buttons (a bit per
@@ -97,6 +93,11 @@ class Frontend {
 
 
  private:
+  static void VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitch);
+  static size_t AudioBatch(const int16_t* samples, size_t count);
+  static void InputPoll() {}
+  static int16_t InputState(unsigned port, unsigned device, unsigned index, unsigned id);
+
   void* library_ = nullptr;
   CoreApi* api_ = nullptr;
 };

@@ -1,5 +1,7 @@
 // The libretro core in the tests' own frontend against the native program: the same frame log, the same mix,
-// the geometry at the mode changes, input by keyboard and gamepad, reset and a second load, bad content.
+// the geometry at the mode changes, input by keyboard and gamepad, reset and a second load, bad content; and what
+// a frontend's process must survive: calls out of order, resets with files open, option values and content the
+// core does not know, outputs that cannot be opened or written, and the notices that say how to answer.
 #include <gtest/gtest.h>
 #include <libretro.h>
 #include <sys/resource.h>
@@ -316,10 +318,6 @@ TEST_F(Core, BadContentFailsTheLoadOrEndsWithTheShowsError) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // How a child process that ran body ended: empty when body returned true and the child exited, else what
 // happened. The child stands for the frontend's process, which a fault of the core or a signal would end.
 std::string InChild(const std::function<bool()>& body) {
@@ -363,8 +361,6 @@ bool Logged(const Frontend& frontend, const std::string& text) {
   return std::any_of(frontend.log.begin(), frontend.log.end(),
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
-
-}  // namespace
 
 // A frontend may call the API in an order that it does not promise; the core neither crashes nor runs a show that
 // nobody asked for.
@@ -659,3 +655,5 @@ TEST_F(Core, TheStartScreensQuestionsTellHowToAnswer) {
     }
   }
 }
+
+}  // namespace
