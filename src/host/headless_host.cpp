@@ -61,7 +61,7 @@ void HeadlessHost::Start() {
 void HeadlessHost::OnRetrace(const FrameRecord& frame) {
   const uint64_t retrace = frame.retrace;
   if (StopSignal) EndProgram(128 + StopSignal);
-  {
+  if (frame_log_ || dumper_) {
     // A frame log into a pipe without reader or past the file size limit fails as a write, and says so.
     const OsWriteSignalsHeld held;
     if (frame_log_) frame_log_->Write(frame);
