@@ -102,11 +102,6 @@ struct FileFault {
   const char* request;  // "open" or "read"
 };
 
-size_t OpenDescriptors() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                           std::filesystem::directory_iterator()));
-}
-
 void CheckFileFaults(const std::vector<FileFault>& faults) {
   for (const Reader& reader : Readers())
     for (const char* file : {"skyward.002", "skyward.001"}) {

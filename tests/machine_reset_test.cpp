@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +25,6 @@ std::string stop_in_step;   // the step of the show in which the host ends the p
 std::vector<int16_t> mix;   // what the sound card played, 16-bit stereo
 // With a count of descriptors: the host ends the program at the first retrace with more open than that.
 std::optional<size_t> stop_above_descriptors;
-
-size_t OpenDescriptors() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                           std::filesystem::directory_iterator()));
-}
 
 // The headless host with a sound card that plays the music as the clock passes, and a stop in a chosen step.
 class MixingHost final : public HeadlessHost {

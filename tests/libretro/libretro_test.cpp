@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 #include "libretro/frontend.h"
@@ -333,11 +332,6 @@ std::string InChild(const std::function<bool()>& body) {
   if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
   if (WEXITSTATUS(status) != 0) return "the calls gave another result than expected";
   return "";
-}
-
-size_t OpenDescriptors() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                           std::filesystem::directory_iterator()));
 }
 
 // A folder of the build's data files, one of them replaced by a FIFO or a folder (or none).
