@@ -100,6 +100,9 @@ class HeadlessHost : public Host {
   // The part of the show at the last retrace (its place in kShowParts) and the retrace where it began.
   int Part() const { return part_; }
   uint64_t PartStarted() const { return part_started_; }
+  // The error number of the frame log's first write that failed, or 0 (the log is written on to the end, which
+  // reports it).
+  int FrameLogErrorNumber() const;
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
   // The sound device asked for samples that were not ready (a host with an audio device counts them).

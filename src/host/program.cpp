@@ -6,6 +6,7 @@
 #include "music/music.h"
 #include "os/os.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/show_step.h"
 #include "sequencer/demo.h"
@@ -141,8 +142,9 @@ int RunShow(HeadlessHost& host) {
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
   }
-  // Music never outlives the program, whichever way it ends.
+  // Music and open files never outlive the program, whichever way it ends.
   MusicStop();
+  CloseAllFiles();
   ConsoleFlushRow();
   // The last picture stays on the monitor after the end, unless the run was interrupted. Closing the window
   // then keeps the program's own exit code.
