@@ -52,6 +52,13 @@ bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
 
 namespace {
 
+// frame-NNNNNN.png, as the dumper names a dump (six digits or more), in the file system's comparison of names.
+bool IsDumpName(const std::string& name) {
+  return name.size() >= 16 && OsSameName(name.substr(0, 6), "frame-") &&
+         OsSameName(name.substr(name.size() - 4), ".png") &&
+         name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
 // Whether the frame log at this path is a stream, written in place.
 bool IsStream(const std::string& path) {
   for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"})
@@ -65,7 +72,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   const bool a_exists = OsFileExists(a), b_exists = OsFileExists(b);
   if (a_exists || b_exists) return a_exists && b_exists && OsSameFile(a, b);
   const std::filesystem::path pa(a), pb(b);
-  if (pa.filename() != pb.filename() || pa.filename().empty()) return false;
+  if (pa.filename().empty() || !OsSameName(pa.filename().string(), pb.filename().string())) return false;
   auto folder = [](const std::filesystem::path& path) {
     return path.parent_path().empty() ? std::string(".") : path.parent_path().string();
   };
@@ -82,11 +89,9 @@ std::string FrameLogClash(const Options& options) {
   if (!options.record.empty() && SameFile(log, options.record)) return "the recording " + options.record;
   if (!options.dump_dir.empty()) {
     const std::filesystem::path path(log);
-    const std::string name = path.filename().string();
     const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
     if (SameFile(log, options.dump_dir)) return "the dump folder " + options.dump_dir;
-    if (name.size() >= 16 && name.rfind("frame-", 0) == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
-        name.find_first_not_of("0123456789", 6) == name.size() - 4 && SameFile(folder, options.dump_dir))
+    if (IsDumpName(path.filename().string()) && SameFile(folder, options.dump_dir))
       return "a frame dump in " + options.dump_dir;
   }
   return {};

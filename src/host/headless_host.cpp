@@ -33,6 +33,14 @@ bool HeadlessHost::OpenOutputs(std::string* error) {
       return false;
     }
   }
+  // Output names that the system would not give the file as asked.
+  for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--frame-log", options_.frame_log},
+                                     {"--dump-dir", options_.dump_dir}}) {
+    if (const std::string problem = OsOutputNameProblem(path); !path.empty() && !problem.empty()) {
+      *error = std::string(option) + " " + path + ": " + problem;
+      return false;
+    }
+  }
   if (!options_.frame_log.empty()) {
     if (const std::string clash = FrameLogClash(options_); !clash.empty()) {
       *error = "--frame-log " + options_.frame_log + " names " + clash + "; the frame log needs a file of its own";

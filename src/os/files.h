@@ -39,3 +39,10 @@ bool OsReplace(const std::string& from, const std::string& to);
 bool OsRemove(const std::string& path);
 // A stream that writes to the descriptor (and closes it with fclose), or nullptr.
 std::FILE* OsWriteStream(int descriptor);
+
+// Whether two names of files in one folder name the same file, as the file system compares names (Windows:
+// case-blind).
+bool OsSameName(const std::string& a, const std::string& b);
+// Why the system would not give an output the file name that path asks for (Windows: a device's name such as
+// NUL or CON, with any extension, or a name ending in a dot or a blank), or "" when it would.
+std::string OsOutputNameProblem(const std::string& path);

@@ -670,6 +670,11 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
     *exit_code = kExitUsage;
     return nullptr;
   }
+  if (const std::string problem = OsOutputNameProblem(options.record); !problem.empty()) {
+    *error = "--record " + options.record + ": " + problem;
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
   const bool upload = options.record_preset == "upload";
   if (upload && std::string(format->extension) != ".mp4") {
     *error = "--record-preset upload makes an .mp4; " + options.record + " is no .mp4";

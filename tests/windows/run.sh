@@ -3,10 +3,11 @@
 # equal for two machines and two key scripts, with LF line ends; the mix equal (a recording through a stand-in
 # ffmpeg.exe that keeps the raw sound, tests/windows/fake_ffmpeg.c); the recording's success over an old target,
 # a failing ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
-# a data folder and a video name with non-ASCII letters; and under Xvfb the window: its pixels are the frame
-# record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and
-# it keeps real time (70 retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine;
-# without pacing they are thousands).
+# a data folder and a video name with non-ASCII letters; names as Windows compares them and names it refuses
+# (devices, a dot or blank at the end); and under Xvfb the window: its pixels are the frame record at chosen
+# retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and it keeps real
+# time (70 retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine; without pacing
+# they are thousands).
 #
 #   run.sh SKYWARD DATA_FOLDER WINDOWS_BUILD      (WINDOWS_BUILD: scripts/build-windows.sh's folder)
 set -euo pipefail
@@ -107,6 +108,35 @@ peak=$(awk '/peak memory/ {print $3}' elsewhere/err.txt)
 awk -v p="${peak:-0}" 'BEGIN {exit !(p > 1)}' || fail "--stats: no peak memory: $(cat elsewhere/err.txt)"
 grep -qE 'CPU per second of show +0\.[0-9]*[1-9]' elsewhere/err.txt || fail "--stats: no CPU time: $(cat elsewhere/err.txt)"
 echo "without --data: the data files beside skyward.exe; --stats: $peak MB at the peak"
+
+# Names as Windows has them, refused with 64 before anything is written: a frame log that is another output by a
+# name that differs only in case (a dump, the recording, neither there yet), the names of devices (in any
+# folder, with any extension) and names that end in a dot or a blank, which Windows would not give the file.
+mkdir names
+while IFS='|' read -r arguments message; do
+  eval "words=($arguments)"
+  status=0
+  (cd names && "$skyward" --headless --machine unlimited --keys n --data "$data" "${words[@]}" > out.txt 2> err.txt) ||
+    status=$?
+  expect_equal "$arguments: exit code" 64 "$status"
+  grep -qF -- "$message" names/err.txt || fail "$arguments: $(cat names/err.txt)"
+  [[ ! -s names/out.txt ]] || fail "$arguments: the show ran"
+  rm names/out.txt names/err.txt
+done << 'CASES'
+--dump-frames 5 --dump-dir . --frame-log FRAME-000005.PNG|names a frame dump in .
+--record x.mkv --frame-log X.MKV|names the recording x.mkv
+--frame-log NUL|on Windows "NUL" is the device NUL, not a file
+--frame-log sub/nul.txt|on Windows "nul.txt" is the device NUL, not a file
+--frame-log Com1.log|on Windows "Com1.log" is the device COM1, not a file
+--frame-log 'CON/x.log'|on Windows "CON" is the device CON, not a file
+--dump-frames 5 --dump-dir aux|on Windows "aux" is the device AUX, not a file
+--record conout$.mkv|on Windows "conout$.mkv" is the device CONOUT$, not a file
+--frame-log 'x.log.'|on Windows the name "x.log." loses the dot or blank at its end
+--frame-log 'x.log '|on Windows the name "x.log " loses the dot or blank at its end
+CASES
+left=$(ls -A names)
+[[ -z $left ]] || fail "refused names: files written: $left"
+echo "names: case-blind clashes, device names and names ending in a dot or a blank refused with 64"
 
 # Recordings through the stand-ins: the recording replaces an older file; the mix is the native one, sample for
 # sample (a module read as text would end at its first byte 26).

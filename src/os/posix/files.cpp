@@ -102,3 +102,7 @@ bool OsReplace(const std::string& from, const std::string& to) { return std::ren
 bool OsRemove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 std::FILE* OsWriteStream(int descriptor) { return fdopen(descriptor, "wb"); }
+
+bool OsSameName(const std::string& a, const std::string& b) { return a == b; }
+
+std::string OsOutputNameProblem(const std::string& /*path: Linux takes every name as it is*/) { return {}; }

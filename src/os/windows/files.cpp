@@ -147,3 +147,37 @@ bool OsRemove(const std::string& path) {
 }
 
 std::FILE* OsWriteStream(int descriptor) { return _fdopen(descriptor, "wb"); }
+
+// NTFS and FAT compare names by their letters' capitals.
+bool OsSameName(const std::string& a, const std::string& b) {
+  const std::wstring first = Wide(a), second = Wide(b);
+  return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                              static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Windows gives the names of its devices to the devices, in every folder and with any extension ("nul.txt" is
+// NUL), and cuts the dots and blanks off a name's end: an output of such a name would go elsewhere than named,
+// or nowhere.
+std::string OsOutputNameProblem(const std::string& path) {
+  static const char* const kDevices[] = {
+      "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2", "COM3", "COM4", "COM5",
+      "COM6", "COM7", "COM8", "COM9", "COM\xC2\xB9", "COM\xC2\xB2", "COM\xC2\xB3", "LPT0", "LPT1", "LPT2", "LPT3",
+      "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3"};
+  // The names between separators, past a drive's "C:" and the "\\?\" or "\\.\" of a device path.
+  for (size_t begin = 0; begin <= path.size();) {
+    size_t end = path.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(begin, end - begin);
+    begin = end + 1;
+    if (name.empty() || name == "." || name == ".." || name == "?" || (name.size() == 2 && name[1] == ':'))
+      continue;
+    if (name.back() == '.' || name.back() == ' ')
+      return "on Windows the name \"" + name + "\" loses the dot or blank at its end";
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (const char* device : kDevices)
+      if (OsSameName(stem, device))
+        return "on Windows \"" + name + "\" is the device " + device + ", not a file";
+  }
+  return {};
+}
