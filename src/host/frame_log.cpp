@@ -36,8 +36,21 @@ bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uin
   return true;
 }
 
+namespace {
+
+// frame-NNNNNN.png, as the dumper names a dump (six digits or more), in the file system's comparison of names.
+bool IsDumpName(const std::string& name) {
+  return name.size() >= 16 && OsSameName(name.substr(0, 6), "frame-") &&
+         OsSameName(name.substr(name.size() - 4), ".png") &&
+         name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
+}  // namespace
+
 FrameDumper::FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder)
-    : ranges_(std::move(ranges)), folder_(std::move(folder)) {}
+    : ranges_(std::move(ranges)), folder_(std::move(folder)) {
+  RemoveLeftPartFiles(folder_, IsDumpName);
+}
 
 bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
   const uint64_t retrace = frame.retrace;
@@ -51,13 +64,6 @@ bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
 }
 
 namespace {
-
-// frame-NNNNNN.png, as the dumper names a dump (six digits or more), in the file system's comparison of names.
-bool IsDumpName(const std::string& name) {
-  return name.size() >= 16 && OsSameName(name.substr(0, 6), "frame-") &&
-         OsSameName(name.substr(name.size() - 4), ".png") &&
-         name.find_first_not_of("0123456789", 6) == name.size() - 4;
-}
 
 // Whether the frame log at this path is a stream, written in place.
 bool IsStream(const std::string& path) {
@@ -106,15 +112,11 @@ bool FrameLog::Open(const std::string& path, std::string* error) {
   if (IsStream(path)) {
     file_ = std::fopen(path.c_str(), "wb");
   } else {
-    const int descriptor = CreatePartFile(path, "", &part_);
-    file_ = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
+    RemoveLeftPartFiles(path, {""});
+    if (part_.Create(path, "")) file_ = part_.Stream();
     if (!file_) {
       const int open_error = errno;
-      if (descriptor >= 0) {
-        OsClose(descriptor);
-        OsRemove(part_);
-      }
-      part_.clear();
+      part_.Discard();
       errno = open_error;
     }
   }
@@ -144,11 +146,10 @@ bool FrameLog::Close(std::string* error) {
   if (!closed && error_number_ == 0) error_number_ = errno;
   file_ = nullptr;
   bool renamed = true;
-  if (!part_.empty()) {
-    renamed = ok && closed && OsReplace(part_, path_);
+  if (part_.IsOpen()) {
+    renamed = ok && closed && part_.Replace();
     if (!renamed && ok && closed) error_number_ = errno;
-    if (!renamed) OsRemove(part_);
-    part_.clear();
+    part_.Discard();
   }
   if (!ok || !closed || !renamed) {
     // A pipe without reader (EPIPE) and the file size limit (EFBIG) end here too: their signals are ignored.
@@ -161,5 +162,4 @@ bool FrameLog::Close(std::string* error) {
 
 FrameLog::~FrameLog() {
   if (file_) std::fclose(file_);
-  if (!part_.empty()) OsRemove(part_);
 }

@@ -8,12 +8,14 @@
 
 #include "display/frame_record.h"
 #include "host/options.h"
+#include "host/output_file.h"
 
 // "3,10-12" -> {3,3},{10,12}. False on anything else (empty items, b < a, not numbers).
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges);
 
 class FrameDumper {
  public:
+  // Removes the part files of dumps that ended runs left in the folder.
   FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder);
   // Writes frame-NNNNNN.png for a listed retrace; false with a message when the file cannot be written.
   bool OnRetrace(const FrameRecord& frame, std::string* error);
@@ -38,7 +40,7 @@ class FrameLog {
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
-  std::string part_;      // the part file, for a file
+  PartFile part_;         // for a file
   int error_number_ = 0;  // of the first write that failed
 };
 
