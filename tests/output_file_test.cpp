@@ -184,4 +184,35 @@ TEST(PartFile, TheDumperRemovesLeftPartFilesOfDumps) {
   std::filesystem::remove_all(dir);
 }
 
+// At the end a run names the listed retraces it never showed, in order and merged.
+TEST(FrameDumps, ListedRetracesNeverShown) {
+  struct Case {
+    const char* list;
+    uint64_t last_shown;
+    const char* never_shown;
+  };
+  const Case cases[] = {
+      {"99999999", 50, "99999999"},
+      {"3,10-12", 50, ""},
+      {"40-60", 50, "51-60"},
+      {"99,70-80,81,60-75,200-300,250-260", 50, "60-81,99,200-300"},
+      {"51", 50, "51"},
+  };
+  const std::string dir = MakeTempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ASSERT_TRUE(ParseFrameList(c.list, &ranges));
+    FrameDumper dumper(ranges, dir);
+    FrameRecord frame;
+    std::string error;
+    for (uint64_t retrace = 1; retrace <= c.last_shown; ++retrace) {
+      frame.retrace = retrace;
+      ASSERT_TRUE(dumper.OnRetrace(frame, &error)) << error;
+    }
+    EXPECT_EQ(dumper.NeverShown(), c.never_shown);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

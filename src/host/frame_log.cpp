@@ -1,5 +1,6 @@
 #include "host/frame_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -54,6 +55,7 @@ FrameDumper::FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std:
 
 bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
   const uint64_t retrace = frame.retrace;
+  last_shown_ = retrace;
   for (const auto& [first, last] : ranges_) {
     if (retrace < first || retrace > last) continue;
     char name[32];
@@ -61,6 +63,22 @@ bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
     return WriteFramePng(folder_ + name, frame, error);
   }
   return true;
+}
+
+std::string FrameDumper::NeverShown() const {
+  // The listed retraces after the last one shown, in order and merged: 5-9,12.
+  std::vector<std::pair<uint64_t, uint64_t>> unshown;
+  for (const auto& [first, last] : ranges_)
+    if (last > last_shown_) unshown.emplace_back(std::max(first, last_shown_ + 1), last);
+  std::sort(unshown.begin(), unshown.end());
+  std::string list;
+  for (size_t i = 0; i < unshown.size();) {
+    const uint64_t first = unshown[i].first;
+    uint64_t last = unshown[i].second;
+    for (++i; i < unshown.size() && unshown[i].first <= last + 1; ++i) last = std::max(last, unshown[i].second);
+    list += (list.empty() ? "" : ",") + std::to_string(first) + (last > first ? "-" + std::to_string(last) : "");
+  }
+  return list;
 }
 
 namespace {

@@ -19,10 +19,15 @@ class FrameDumper {
   FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder);
   // Writes frame-NNNNNN.png for a listed retrace; false with a message when the file cannot be written.
   bool OnRetrace(const FrameRecord& frame, std::string* error);
+  // The listed retraces after the last one shown, as a list of the option's form ("20729-30000,99999999"), or
+  // "" when none.
+  std::string NeverShown() const;
+  uint64_t LastShown() const { return last_shown_; }
 
  private:
   std::vector<std::pair<uint64_t, uint64_t>> ranges_;
   std::string folder_;
+  uint64_t last_shown_ = 0;
 };
 
 // --frame-log. A stream (a pipe or FIFO, a character device, a descriptor named as /dev/stdout, /dev/fd/N or

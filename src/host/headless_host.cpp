@@ -146,6 +146,11 @@ void HeadlessHost::ConsoleLine(const std::string& line) {
 }
 
 int HeadlessHost::Finish(int exit_code, std::string* error) {
+  // A list longer than the show is no error (a range to the end of whatever the keys make of it), but it is
+  // said; a run that a stop signal cut short needs no such word.
+  if (const std::string unshown = dumper_ && exit_code < 128 ? dumper_->NeverShown() : ""; !unshown.empty())
+    std::fprintf(stderr, "skyward: --dump-frames: retraces never shown: %s (the last one shown was %llu)\n",
+                 unshown.c_str(), static_cast<unsigned long long>(dumper_->LastShown()));
   // The show's own exit codes come first; an output failure replaces only the 0 of a show that ended well.
   if (frame_log_ && !frame_log_->Close(error) && exit_code == 0) return kExitFrameLogFailed;
   if (dump_failed_ && exit_code == 0) return kExitDumpFailed;

@@ -224,6 +224,15 @@ else
 fi
 rm -rf killed
 
+# A listed retrace that the show never reaches is no error, but the end names every one of them.
+run "$skyward" --headless --machine unlimited --keys n --data "$data" --frame-log log \
+  --dump-frames 5,100000-100010,99999999,100005-100020 --dump-dir .
+expect_exit "dumps listed beyond the show" 0
+last=$(tail -1 log | cut -d' ' -f1)
+expect_equal "dumps listed beyond the show" \
+  "skyward: --dump-frames: retraces never shown: 100000-100020,99999999 (the last one shown was $last)" "$(tail -1 err)"
+rm -f log frame-000005.png
+
 # --stats counts the time the process stood still: stopped for 1 s (SIGSTOP, as by Ctrl+Z), headless (a gap
 # between retraces) and in the window (the real time its pacer gave up, and the presentations in it). The bounds
 # are generous: a busy machine only adds to the gap.
