@@ -156,10 +156,12 @@ int OsCreatePart(const std::string& path) {
   return -1;
 }
 
+// Opened only when it is a regular file; for writing, as NFS takes flock's lock only on a file open for writing.
 bool OsRemoveUnused(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return false;
   struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
   const bool removed = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
                        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && OsNamesDescriptor(path, descriptor) &&
                        ::unlink(path.c_str()) == 0;
