@@ -105,14 +105,10 @@ std::string FolderOf(const std::string& path) {
 std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 // The lock that marks a part file as held. flock's lock belongs to the open file, which the children that
-// inherit the descriptor share, and the system lets go of it when the last descriptor closes.
-bool Hold(int descriptor) {
-  int result;
-  do {
-    result = ::flock(descriptor, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
+// inherit the descriptor share, and the system lets go of it when the last descriptor closes. Not waited for:
+// whoever holds a new file already (another run's OsRemoveUnused for a moment, or anyone who opened it) makes
+// the caller take another name.
+bool Hold(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
 }  // namespace
 
@@ -130,9 +126,8 @@ int OsCreateVanishing(const std::string& path, bool /*for_children: they open it
     return -1;
   }
   if (!Hold(descriptor)) {
-    const int error = errno;
     ::close(descriptor);
-    errno = error;
+    errno = EEXIST;
     return -1;
   }
   return descriptor;
@@ -149,10 +144,11 @@ int OsCreatePart(const std::string& path) {
   // Another run's OsRemoveUnused may have taken the file between its creation and the lock: then the name is
   // gone, or another file's, and the caller tries another.
   const bool held = Hold(descriptor);
-  const int error = errno;
-  if (held && OsNamesDescriptor(path, descriptor)) return descriptor;
+  const bool named = OsNamesDescriptor(path, descriptor);
+  if (held && named) return descriptor;
+  if (named) ::unlink(path.c_str());
   ::close(descriptor);
-  errno = held ? EEXIST : error;
+  errno = EEXIST;
   return -1;
 }
 

@@ -156,10 +156,8 @@ int CreateHeld(const std::string& path, bool vanishing) {
   int error = 0;
   if (vanishing && !SetDeleted(file, true))
     error = EOPNOTSUPP;
-  else if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &held)) {
-    SetErrnoFromLastError();
-    error = errno;
-  }
+  else if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &held))
+    error = EEXIST;  // held already (another run's OsRemoveUnused for a moment, or anyone): another name
   const int descriptor = error == 0 ? _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY) : -1;
   if (descriptor < 0) {
     CloseHandle(file);
