@@ -198,12 +198,14 @@ check_dumps "SIGKILL amid dumps and the frame log" killed
 if cc -shared -fPIC -o no_tmpfile.so "$here/lib/no_tmpfile.c" -ldl 2>cc.err; then
   rm -rf killed
   mkdir killed
-  # A runs on (it waits for a key), B is killed amid its dumps, then C runs beside both.
+  # A runs on (stopped, so that it cannot reach its end meanwhile), B is killed amid its dumps, then C runs
+  # beside both.
   kill_run "part files, a running program's" "$work/no_tmpfile.so" --keys "@6000000 n"
   for _ in $(seq 200); do
     [[ -n $(killed_parts) ]] && break
     sleep 0.05
   done
+  kill -STOP "$pid"
   running=$(killed_parts)
   running_pid=$pid
   [[ $running == killed/.log.partial-* ]] || fail "no file system without unnamed files: $running"
@@ -215,6 +217,7 @@ if cc -shared -fPIC -o no_tmpfile.so "$here/lib/no_tmpfile.c" -ldl 2>cc.err; the
   expect_exit "beside part files of others" 0
   expect_equal "beside part files of others: the part files left" "$running" "$(killed_parts)"
   kill -TERM "$running_pid"
+  kill -CONT "$running_pid"
   wait_or_kill "part files, a running program's" "$running_pid" 20
   expect_exit "part files, a running program's, then SIGTERM" 143
   expect_equal "the part files left at the end" "" "$(killed_parts)"
