@@ -5,13 +5,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
+#include "core_options.h"
 #include "host/program.h"
 #include "host/stepper.h"
 #include "libretro_host.h"
@@ -65,40 +66,6 @@ const char* Variable(const char* key) {
   return nullptr;
 }
 
-// The core options: the start screen's answers (typed at the start as a key script would) and the machine.
-struct Answer {
-  const char* value;
-  const char* keys;
-};
-constexpr Answer kAnswers[] = {
-    {"ask", ""},           {"music, 16 kHz (6)", "y 6"}, {"music, 12 kHz (5)", "y 5"},
-    {"music, 10 kHz (4)", "y 4"}, {"music, 8 kHz (3)", "y 3"},  {"music, 6 kHz (2)", "y 2"},
-    {"music, 5 kHz (1)", "y 1"},  {"no music", "n"},
-};
-const retro_variable kVariables[] = {
-    {"skyward_answers",
-     "Start screen answers; ask|music, 16 kHz (6)|music, 12 kHz (5)|music, 10 kHz (4)|music, 8 kHz (3)|"
-     "music, 6 kHz (2)|music, 5 kHz (1)|no music"},
-    {"skyward_machine", "Machine (at the next reset); 486dx2|386sx|386dx|486sx|486dx|fast|unlimited"},
-    {nullptr, nullptr},
-};
-
-// The program's own options for diagnostics, from SKYWARD_LIBRETRO_OPTIONS (for example "--time 20:15:07.42
-// --frame-log FILE"): the same words as on the command line, separated by blanks.
-std::optional<Options> DiagnosticOptions() {
-  std::vector<std::string> words{"skyward"};
-  if (const char* text = std::getenv("SKYWARD_LIBRETRO_OPTIONS")) {
-    std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
-  }
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  int exit_code = 0;
-  std::optional<Options> options = ParseOptions(static_cast<int>(argv.size()), argv.data(), &exit_code);
-  if (!options) Log(RETRO_LOG_ERROR, "SKYWARD_LIBRETRO_OPTIONS is not a valid set of options (left out)");
-  return options;
-}
-
 void StopShow() {
   stepper.reset();  // the show's thread ends, the host's outputs are closed
   host.reset();
@@ -106,7 +73,9 @@ void StopShow() {
 
 bool StartShow() {
   StopShow();
-  Options options = DiagnosticOptions().value_or(Options{});
+  std::vector<std::string> left_out;
+  Options options = DiagnosticOptions(std::getenv("SKYWARD_LIBRETRO_OPTIONS"), &left_out);
+  for (const std::string& line : left_out) Log(RETRO_LOG_WARN, line);
   options.headless = true;
   if (const char* machine = Variable("skyward_machine")) options.machine = machine;
   std::string keys = options.keys;

@@ -2,7 +2,9 @@
 // the geometry at the mode changes, input by keyboard and gamepad, reset and a second load, bad content.
 #include <gtest/gtest.h>
 #include <libretro.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -307,6 +309,86 @@ TEST_F(Core, BadContentFailsTheLoadOrEndsWithTheShowsError) {
     frontend.Run(10);
     EXPECT_EQ(frontend.frames.back().width, 640u) << "a reset starts at the start screen";
   }
+}
+
+// What the core wrote to standard output while fn ran.
+template <typename Fn>
+std::string StandardOutputOf(const std::string& dir, Fn fn) {
+  const std::string path = dir + "/stdout.txt";
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, 1);
+  close(file);
+  fn();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  return ReadTextFile(path);
+}
+
+// SKYWARD_LIBRETRO_OPTIONS: quoted words carry a key script of two keys and a file name with a blank; each
+// option that the core cannot use, and each bad one, is named in the frontend's log and left out, the rest is
+// used; nothing reaches the frontend's standard output.
+TEST_F(Core, TheEnvironmentVariableTakesQuotedWordsAndLeavesOutWhatTheCoreCannotUse) {
+  const std::string log_file = dir_ + "/core log.txt";
+  setenv("SKYWARD_LIBRETRO_OPTIONS",
+         ("--help --version --keys 'y 5' --record x.mp4 --record-size 1440x1080 --record-preset upload "
+          "--record-rate 60 --record-from 10 --record-to 20 --headless --window 800x600 --fullscreen "
+          "--integer-scale --stats --data /tmp --start-at DotCurve --bogus --memory lots --keys 'y zz' "
+          "--frame-log=\"" + log_file + "\" --time '" + kTime + "'")
+             .c_str(),
+         1);
+  Frontend frontend(SKYWARD_LIBRETRO_CORE);
+  frontend.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", "ask"}};
+  const std::string out = StandardOutputOf(dir_, [&] {
+    ASSERT_TRUE(frontend.Load());
+    frontend.Run(1000);
+    frontend.Unload();
+  });
+  EXPECT_EQ(out, "") << "the frontend's standard output";
+  // Each line: the variable, the option and why, "(left out)".
+  const char* left_out[] = {
+      "--help is an option of the window, the headless run and the recorder, not of the libretro core",
+      "--version is an option of", "--record is an option of the recorder, not of",
+      "--record-size is an option of the recorder", "--record-preset is an option of the recorder",
+      "--record-rate is an option of the recorder", "--record-from is an option of the recorder",
+      "--record-to is an option of the recorder", "--headless is an option of the headless run, the recorder and the page, not",
+      "--window is an option of the window, not", "--fullscreen is an option of the window",
+      "--integer-scale is an option of the window", "--stats is an option of", "--data is an option of",
+      "--start-at is an option of the window, the headless run and the page, not", "unknown option --bogus",
+      "--memory takes a number of KB", "unknown key in --keys: zz",
+  };
+  for (const char* gist : left_out) {
+    const std::string start = std::string("[Skyward] SKYWARD_LIBRETRO_OPTIONS: ") + gist;
+    bool told = false;
+    for (const std::string& line : frontend.log)
+      told |= line.rfind(start, 0) == 0 && line.find(" (left out)\n") != std::string::npos;
+    EXPECT_TRUE(told) << gist << ": not in the log " << ::testing::PrintToString(frontend.log);
+  }
+  // The rest is used: the answers y and 5 (music at 12 kHz; the bad script after them leaves nothing of itself)
+  // and the frame log under its name with a blank, whose fixed time of day gives the native run's lines.
+  EXPECT_EQ(frontend.sample_rate, 12000.0);
+  const std::vector<std::string> core = Lines(ReadTextFile(log_file));
+  ASSERT_GT(core.size(), 1000u);
+  const std::vector<std::string> native = NativeFrameLog("unlimited", "y 5", dir_);
+  ASSERT_GE(native.size(), core.size());
+  EXPECT_TRUE(std::equal(core.begin(), core.end(), native.begin())) << "the frame logs differ";
+}
+
+// A quote that is not closed leaves the whole variable out, with a line in the log: the show runs as without it.
+TEST_F(Core, AnUnclosedQuoteLeavesTheWholeVariableOut) {
+  setenv("SKYWARD_LIBRETRO_OPTIONS", ("--frame-log " + dir_ + "/core.log --keys 'y 6").c_str(), 1);
+  Frontend frontend(SKYWARD_LIBRETRO_CORE);
+  frontend.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", "ask"}};
+  ASSERT_TRUE(frontend.Load());
+  frontend.Run(500);
+  frontend.Unload();
+  bool told = false;
+  for (const std::string& line : frontend.log) told |= line.find("quote that is not closed") != std::string::npos;
+  EXPECT_TRUE(told) << ::testing::PrintToString(frontend.log);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/core.log")) << "the frame log of a variable left out";
+  EXPECT_EQ(frontend.frames.back().width, 640u) << "the start screen waits for its answers";
 }
 
 }  // namespace

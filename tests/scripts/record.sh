@@ -8,12 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/checks.sh"
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe
+enter_work_folder
 
 no_partial_files() {  # what
   local left
@@ -360,10 +356,7 @@ if [[ -e no_tmpfile.so ]]; then
   env LD_PRELOAD="$work/no_tmpfile.so" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "$skyward" --record old.mp4 "${short_show[@]}" >/dev/null 2>swapped.err &
   pid=$!
-  for _ in $(seq 200); do
-    [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4')" ]] && break
-    sleep 0.05
-  done
+  wait_for_file '.old.mp4.partial-*.video.mp4' 10 || true
   for part in .old.mp4.partial-*; do ln -sfn victim "$part"; done
   wait "$pid" || status=$?
   expect_equal "part files replaced by links: exit code" 74 "$status"

@@ -22,13 +22,10 @@ if [[ ! -f $exe ]]; then
 fi
 build=$(cd "$build" && pwd)
 exe=$build/Skyward/skyward.exe
-for tool in wine wineserver x86_64-w64-mingw32-gcc-posix xvfb-run xwininfo import python3; do
+for tool in wine wineserver x86_64-w64-mingw32-gcc-posix Xvfb xwininfo import python3; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 source "$here/../scripts/lib/checks.sh"
-expect_equal() {  # what, expected, actual
-  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
-}
 work=$(mktemp -d)
 trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
@@ -77,7 +74,7 @@ while IFS='|' read -r machine keys; do
     [[ $side == windows ]] && program=$skyward
     status=0
     "$program" --headless --machine "$machine" --time "$time" --keys "$keys" --data "$data" \
-      --frame-log "$side/frames.log" --dump-frames 0,150,1000-1001,2600,4000 --dump-dir "$side" \
+      --frame-log "$side/frames.log" --dump-frames 1,150,1000-1001,2600,4000 --dump-dir "$side" \
       > "$side/out.txt" 2> "$side/err.txt" || status=$?
     [[ $status == 0 ]] || fail "$what: $side exit code $status ($(tail -2 "$side/err.txt" | tr '\n' ' '))"
   done
@@ -170,10 +167,7 @@ status=0
 wine winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --record old.mkv --record-size 64x40 \
   --machine 486dx2 --data "$data" > /dev/null 2> ctrl_c.err &
 pid=$!
-for _ in $(seq 200); do
-  [[ -n $(find . -maxdepth 1 -name '.old.mkv.partial-*.s16' -size +100k) ]] && break
-  sleep 0.1
-done
+wait_for_file '.old.mkv.partial-*.s16' 20 -size +100k || true
 # Under Wine the child's process shows its Windows command line, which names its part file.
 video_part=$(find . -maxdepth 1 -name '.old.mkv.partial-*.video.mkv' -printf '%f' -quit)
 children=$( [[ -n $video_part ]] && pgrep -fc -- "$video_part" || true)
@@ -276,7 +270,7 @@ wait
 echo $((($(cat paced.go) - $(cat paced.start)) / 1000000 + 300)) > paced.ms
 SHELL
 rm -f go
-SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash paced.sh "$skyward" \
+SDL_AUDIODRIVER=dummy timeout 120 "$here/../scripts/lib/xvfb.sh" 1024x768 bash paced.sh "$skyward" \
   winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --keys "y 6" --data "$data" \
   --frame-log paced.log || true
 ms=$(cat paced.ms 2> /dev/null || echo 0)
