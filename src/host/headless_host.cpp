@@ -38,6 +38,14 @@ bool HeadlessHost::OpenOutputs(std::string* error) {
       return false;
     }
   }
+  // Output names that the system would not give the file as asked.
+  for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--frame-log", options_.frame_log},
+                                     {"--dump-dir", options_.dump_dir}}) {
+    if (const std::string problem = OsOutputNameProblem(path); !path.empty() && !problem.empty()) {
+      *error = std::string(option) + " " + path + ": " + problem;
+      return false;
+    }
+  }
   if (!options_.frame_log.empty()) {
     if (const std::string clash = FrameLogClash(options_); !clash.empty()) {
       *error = "--frame-log " + options_.frame_log + " names " + clash + "; the frame log needs a file of its own";
@@ -235,6 +243,11 @@ void HeadlessHost::ConsoleLine(const std::string& line) {
 
 int HeadlessHost::Finish(int exit_code, std::string* error) {
   StopStepper();
+  // A list longer than the show is no error (a range to the end of whatever the keys make of it), but it is
+  // said; a run that a stop signal cut short needs no such word.
+  if (const std::string unshown = dumper_ && exit_code < 128 ? dumper_->NeverShown() : ""; !unshown.empty())
+    std::fprintf(stderr, "skyward: --dump-frames: retraces never shown: %s (the last one shown was %llu)\n",
+                 unshown.c_str(), static_cast<unsigned long long>(dumper_->LastShown()));
   // The show's own exit codes come first; an output failure replaces only the 0 of a show that ended well.
   bool log_closed = true;
   if (frame_log_) {

@@ -516,6 +516,7 @@ TEST_F(Core, ResetsWithADataFileOpenLeaveNoFileOpen) {
     const std::string data = DataFolder(dir_ + "/" + std::to_string(&c - cases), c.replaced, false);
     Frontend frontend(SKYWARD_LIBRETRO_CORE);
     frontend.variables = {{"skyward_machine", "486dx2"}, {"skyward_answers", "no music"}};
+    const size_t unloaded = OpenDescriptors();
     ASSERT_TRUE(frontend.Load(data + "/skyward.001"));
     frontend.Run(1);
     const size_t before = OpenDescriptors();  // the frame log is open, no data file yet
@@ -536,7 +537,7 @@ TEST_F(Core, ResetsWithADataFileOpenLeaveNoFileOpen) {
     }
     EXPECT_EQ(OpenDescriptors(), before);
     frontend.Unload();
-    EXPECT_EQ(OpenDescriptors(), before - 1) << "the unload closes the frame log and nothing is left";
+    EXPECT_EQ(OpenDescriptors(), unloaded) << "the unload closes the frame log and nothing is left";
   }
 }
 
