@@ -12,6 +12,7 @@
 std::string UsageText() {
   return "usage: skyward [options]\n"
          "Without options the show runs in a window with sound, exactly as on a 486 with a VGA card.\n"
+         "The show:\n"
          "  --headless            no window and no audio device; the virtual clock runs free\n"
          "  --keys SCRIPT         key presses: characters, names (space enter esc tab backspace f1..f10 up down\n"
          "                        left right home end pgup pgdn ins del alt+LETTER) and @N (the keys after it\n"
@@ -20,9 +21,12 @@ std::string UsageText() {
          "  --machine NAME        machine profile: " + MachineNames() + " (default 486dx2)\n"
          "  --memory KB           free conventional memory of the emulated machine (default 600)\n"
          "  --time HH:MM:SS.hh    the time of day that seeds the plasma\n"
+         "What a run writes:\n"
          "  --frame-log FILE      one line per retrace: frame ms view screen dac step\n"
          "  --dump-frames LIST    PNG of each listed retrace (numbers and ranges a-b, comma separated)\n"
          "  --dump-dir DIR        where --dump-frames writes\n"
+         "  --stats               at the end, figures of the run on stderr (frames, underruns, CPU, memory)\n"
+         "Recording a video (needs ffmpeg and ffprobe):\n"
          "  --record FILE         write the show as a video with its music, without a window: .mp4 to watch and\n"
          "                        share, .mkv lossless (VP9 in RGB, FLAC) to edit, .webm (VP9, Opus)\n"
          "  --record-size WxH     the video's frame size (default 640x400), for example 1440x1080; the picture\n"
@@ -33,10 +37,11 @@ std::string UsageText() {
          "  --record-from WHERE   the video starts at a part (its name, as in the frame log) or a time of the\n"
          "                        show (SECONDS or M:SS, decimals allowed)\n"
          "  --record-to WHERE     the video ends after that part, or at that time\n"
-         "  --stats               at the end, figures of the run on stderr (frames, underruns, CPU, memory)\n"
+         "The window:\n"
          "  --fullscreen          start in full screen\n"
          "  --window WxH          first window size\n"
          "  --integer-scale       show the picture in whole-pixel steps only\n"
+         "Help:\n"
          "  -h, --help, --version\n"
          "Keys in the window: Alt+Enter full screen, Pause (or Alt+Pause) pause, Ctrl+F5 screenshot, Ctrl+F8 mute.\n";
 }
