@@ -6,7 +6,6 @@
 
 #include "os/files.h"
 #include "os/os.h"
-#include "picture/png.h"
 
 namespace {
 
@@ -47,7 +46,8 @@ int CreatePartFile(const std::string& target, const std::string& suffix, std::st
   return -1;  // errno is EEXIST
 }
 
-bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error) {
+bool WritePngFile(const std::string& path, const std::function<bool(std::FILE*, PngFailure*)>& encode,
+                  std::string* error) {
   std::string part;
   const int descriptor = CreatePartFile(path, "", &part);
   std::FILE* file = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
@@ -60,7 +60,7 @@ bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::strin
     return false;
   }
   PngFailure failure;
-  bool ok = EncodeFramePng(file, frame, &failure);
+  bool ok = encode(file, &failure);
   if (ok && std::fflush(file) != 0) {
     ok = false;
     failure.error_number = errno;
@@ -81,4 +81,9 @@ bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::strin
                                         : failure.text.c_str());
   }
   return ok;
+}
+
+bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error) {
+  return WritePngFile(
+      path, [&](std::FILE* file, PngFailure* failure) { return EncodeFramePng(file, frame, failure); }, error);
 }

@@ -199,7 +199,7 @@ class WindowHost final : public HeadlessHost {
         break;
       case HostKey::Screenshot: {
         std::string name, error;
-        if (SaveScreenshot("", *frame_, &name, &error))
+        if (SaveScreenshot("", *frame_, layout_width_, layout_height_, &name, &error))
           std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
         else
           std::fprintf(stderr, "skyward: %s\n", error.c_str());

@@ -2,7 +2,8 @@
 # skyward.exe (scripts/build-windows.sh) under Wine, against the native program: headless frame logs and dumps
 # equal for two machines and two key scripts, with LF line ends; the mix equal (a recording through a stand-in
 # ffmpeg.exe that keeps the raw sound, tests/windows/fake_ffmpeg.c); the recording's success over an old target,
-# a failing ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
+# no ffmpeg.exe (69, with where to get it), the stand-ins found beside skyward.exe as well as on PATH, a failing
+# ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
 # a data folder and a video name with non-ASCII letters; and under Xvfb the window: its pixels are the frame
 # record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and
 # it keeps real time (70 retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine;
@@ -49,7 +50,7 @@ if [ "\$(cat "\$WINEPREFIX/display" 2> /dev/null)" != "\${DISPLAY:-none}" ]; the
   wineserver -w
   echo "\${DISPLAY:-none}" > "\$WINEPREFIX/display"
 fi
-exec wine "$exe" "\$@"
+exec wine "\${SKYWARD_EXE:-$exe}" "\$@"
 SHELL
 chmod +x wine.sh
 skyward=$work/wine.sh
@@ -125,6 +126,22 @@ expect_equal "recording exit code" 0 "$status"
 cmp -s native.mkv windows.mkv || fail "the recording (frames and mix) differs from the native one: $(cat windows.err)"
 echo "recording: $(head -1 windows.mkv), $(($(stat -c %s windows.mkv) - $(head -1 windows.mkv | wc -c))) bytes of mix as the native one"
 no_parts "recording"
+# Without ffmpeg.exe: 69 before the show, and the message says where the program looks and where a Windows user
+# gets ffmpeg. A copy of the program's folder with the stand-ins beside skyward.exe (none on PATH) records.
+status=0
+env -u WINEPATH "$skyward" --record none.mkv "${record[@]}" > none.out 2> none.err || status=$?
+expect_equal "no ffmpeg.exe: exit code" 69 "$status"
+grep -qF "cannot start ffmpeg: not found (the recorder needs ffmpeg and ffprobe beside skyward.exe or on PATH;" \
+  none.err && grep -qF "download page of ffmpeg.org" none.err || fail "no ffmpeg.exe: the message $(cat none.err)"
+[[ ! -s none.out && ! -e none.mkv ]] || fail "no ffmpeg.exe: the show started or a file was written"
+mkdir beside
+cp "$exe" winbin/ffmpeg.exe winbin/ffprobe.exe beside/
+status=0
+env -u WINEPATH SKYWARD_EXE="$work/beside/skyward.exe" "$skyward" --record beside.mkv "${record[@]}" > /dev/null \
+  2> beside.err || status=$?
+expect_equal "ffmpeg.exe beside skyward.exe: exit code" 0 "$status"
+cmp -s native.mkv beside.mkv || fail "ffmpeg.exe beside skyward.exe: no recording: $(cat beside.err)"
+echo "without ffmpeg.exe: 69 and where to get it; the stand-ins beside skyward.exe are found"
 # A failing ffmpeg.exe: 74, the old file kept.
 echo "an older recording" > old.mkv
 status=0
