@@ -4,10 +4,10 @@
 # ffmpeg.exe that keeps the raw sound, tests/windows/fake_ffmpeg.c); the recording's success over an old target,
 # no ffmpeg.exe (69, with where to get it), the stand-ins found beside skyward.exe as well as on PATH, a failing
 # ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
-# a data folder and a video name with non-ASCII letters; and under Xvfb the window: its pixels are the frame
-# record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and
-# it keeps real time (70 retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine;
-# without pacing they are thousands).
+# a data folder and a video name with non-ASCII letters; and under Xvfb the window: Alt+Enter fills the screen
+# and gives the window back, its pixels are the frame record at chosen retraces (tests/scripts/pictures.py,
+# which takes a screenshot at each, so several a day), and it keeps real time (70 retraces a second over 10 s,
+# 55 to 75 allowed: a generous range, for a busy machine; without pacing they are thousands).
 #
 #   run.sh SKYWARD DATA_FOLDER WINDOWS_BUILD      (WINDOWS_BUILD: scripts/build-windows.sh's folder)
 set -euo pipefail
@@ -195,6 +195,50 @@ python3 "$here/../scripts/pictures.py" window "$skyward" "$data" ||
   { echo "the window's pixels: a second try"; python3 "$here/../scripts/pictures.py" window "$skyward" "$data"; } ||
   status=$?
 expect_equal "the window's pixels (pictures.py)" 0 "$status"
+# Alt+Enter fills the screen, as --fullscreen at the start does: the window takes the screen's size and place and
+# the picture reaches its right edge (the start screen's longest line does), and a second Alt+Enter gives back
+# the 960 x 720 window. Keys through XTest.
+cat > fullscreen.sh << 'SHELL'
+skyward=$1
+shift
+"$skyward" "$@" > /dev/null 2> fullscreen.err &
+pid=$!
+geometry() { xwininfo -name Skyward 2> /dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+  /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'; }
+for _ in $(seq 600); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
+sleep 1
+alt_enter() {
+  python3 -c 'import ctypes, time
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6"); xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p; x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]; x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k)) for k in (b"Alt_L", b"Return")]
+for down in (1, 0):
+    for code in codes if down else codes[::-1]:
+        xtst.XTestFakeKeyEvent(display, code, down, 0)
+    x11.XFlush(display); time.sleep(0.05)'
+  sleep 1.5
+}
+echo "windowed $(geometry)" > fullscreen.txt
+alt_enter
+echo "full $(geometry)" >> fullscreen.txt
+import -window root fullscreen.png
+alt_enter
+echo "back $(geometry)" >> fullscreen.txt
+kill "$pid"
+wait "$pid" 2> /dev/null
+true
+SHELL
+SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash fullscreen.sh "$skyward" \
+  --data "$data" || true
+expect_equal "Alt+Enter: the window" "1024x768+0+0" "$(awk '$1 == "full" {print $2}' fullscreen.txt 2> /dev/null)"
+expect_equal "Alt+Enter again: the window" "960x720" "$(awk '$1 == "back" {sub(/\+.*/, "", $2); print $2}' fullscreen.txt \
+  2> /dev/null)"
+right=$(convert fullscreen.png -crop 59x768+965+0 -format "%[fx:maxima]" info: 2> /dev/null || echo 0)
+awk -v b="$right" 'BEGIN { exit !(b > 0.3) }' || fail "Alt+Enter: the picture does not reach the screen's right edge"
+echo "Alt+Enter: the window fills the 1024 x 768 screen and goes back to 960 x 720"
 # Real time: the window runs for 10 s from its appearance, then Ctrl+C ends it (the frame log is written whole
 # at the end, under its name only then); its retraces per second of wall time are 70 (55 to 75 allowed, for a
 # busy machine and the time from the window's appearance to its first retrace; without pacing: thousands).
