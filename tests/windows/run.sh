@@ -203,8 +203,10 @@ skyward=$1
 shift
 "$skyward" "$@" > /dev/null 2> fullscreen.err &
 pid=$!
-geometry() { xwininfo -name Skyward 2> /dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-  /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'; }
+geometry() {
+  xwininfo -name Skyward 2> /dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'
+}
 for _ in $(seq 600); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
 sleep 1
 alt_enter() {
@@ -234,8 +236,8 @@ SHELL
 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash fullscreen.sh "$skyward" \
   --data "$data" || true
 expect_equal "Alt+Enter: the window" "1024x768+0+0" "$(awk '$1 == "full" {print $2}' fullscreen.txt 2> /dev/null)"
-expect_equal "Alt+Enter again: the window" "960x720" "$(awk '$1 == "back" {sub(/\+.*/, "", $2); print $2}' fullscreen.txt \
-  2> /dev/null)"
+back=$(awk '$1 == "back" {sub(/\+.*/, "", $2); print $2}' fullscreen.txt 2> /dev/null)
+expect_equal "Alt+Enter again: the window" "960x720" "$back"
 right=$(convert fullscreen.png -crop 59x768+965+0 -format "%[fx:maxima]" info: 2> /dev/null || echo 0)
 awk -v b="$right" 'BEGIN { exit !(b > 0.3) }' || fail "Alt+Enter: the picture does not reach the screen's right edge"
 echo "Alt+Enter: the window fills the 1024 x 768 screen and goes back to 960 x 720"
