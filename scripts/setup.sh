@@ -23,10 +23,10 @@ build_dir=${build_dir:-build}
 
 # retroarch-dev: the libretro API's header, for the core that the install and the Debian package carry.
 packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
-          fonts-dejavu-core console-setup-linux retroarch-dev)
+          libboost-context-dev fonts-dejavu-core console-setup-linux retroarch-dev)
 targets=(--target skyward skyward_data skyward_manual skyward_changelog skyward_libretro)
 if $tests; then
-  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth x11-utils imagemagick python3 libxtst6 valgrind
+  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb x11-utils imagemagick python3 libxtst6 valgrind
              lintian desktop-file-utils man-db appstream retroarch)
   targets=()
 fi

@@ -32,6 +32,8 @@ class FrameLog {
   // False with a message when the file cannot be created.
   bool Open(const std::string& path, std::string* error);
   void Write(const FrameRecord& frame);
+  // Of the first write that failed, or 0.
+  int ErrorNumber() const { return error_number_; }
   bool Close(std::string* error);
   ~FrameLog();
 

@@ -61,13 +61,17 @@ void HeadlessHost::Start() {
 void HeadlessHost::OnRetrace(const FrameRecord& frame) {
   const uint64_t retrace = frame.retrace;
   if (StopSignal) EndProgram(128 + StopSignal);
-  if (frame_log_) frame_log_->Write(frame);
-  if (dumper_) {
-    std::string error;
-    if (!dumper_->OnRetrace(frame, &error)) {
-      std::fprintf(stderr, "skyward: %s\n", error.c_str());
-      dumper_.reset();  // one message; the show goes on and ends with the dumps' failure code
-      dump_failed_ = true;
+  if (frame_log_ || dumper_) {
+    // A frame log into a pipe without reader or past the file size limit fails as a write, and says so.
+    const OsWriteSignalsHeld held;
+    if (frame_log_) frame_log_->Write(frame);
+    if (dumper_) {
+      std::string error;
+      if (!dumper_->OnRetrace(frame, &error)) {
+        std::fprintf(stderr, "skyward: %s\n", error.c_str());
+        dumper_.reset();  // one message; the show goes on and ends with the dumps' failure code
+        dump_failed_ = true;
+      }
     }
   }
   // A full keyboard buffer drops the extra keys, as the BIOS did.
@@ -83,6 +87,8 @@ void HeadlessHost::OnRetrace(const FrameRecord& frame) {
   if (unchanged_now_) ++unchanged_;
   Present(frame);
 }
+
+int HeadlessHost::FrameLogErrorNumber() const { return frame_log_ ? frame_log_->ErrorNumber() : 0; }
 
 void HeadlessHost::PrintStats() const {
   const OsUsage usage = OsResourceUsage();
@@ -139,7 +145,12 @@ void HeadlessHost::ConsoleLine(const std::string& line) {
 
 int HeadlessHost::Finish(int exit_code, std::string* error) {
   // The show's own exit codes come first; an output failure replaces only the 0 of a show that ended well.
-  if (frame_log_ && !frame_log_->Close(error) && exit_code == 0) return kExitFrameLogFailed;
+  bool log_closed = true;
+  if (frame_log_) {
+    const OsWriteSignalsHeld held;  // the close writes what the stream still holds
+    log_closed = frame_log_->Close(error);
+  }
+  if (!log_closed && exit_code == 0) return kExitFrameLogFailed;
   if (dump_failed_ && exit_code == 0) return kExitDumpFailed;
   return exit_code;
 }

@@ -62,6 +62,9 @@ class HeadlessHost : public Host {
   bool PictureUnchanged() const { return unchanged_now_; }
   // Whether scripted keys are still to come.
   bool KeysLeft() const { return next_key_ < keys_.size(); }
+  // The error number of the frame log's first write that failed, or 0 (the log is written on to the end, which
+  // reports it).
+  int FrameLogErrorNumber() const;
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
   // A host that keeps real time: its pacer knows the time it gave up (for --stats).

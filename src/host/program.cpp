@@ -4,6 +4,7 @@
 
 #include "display/console.h"
 #include "music/music.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "sequencer/demo.h"
 
@@ -47,8 +48,9 @@ int RunShow(HeadlessHost& host) {
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
   }
-  // Music never outlives the program, whichever way it ends.
+  // Music and open files never outlive the program, whichever way it ends.
   MusicStop();
+  CloseAllFiles();
   ConsoleFlushRow();
   // The last picture stays on the monitor after the end, unless the run was interrupted. Closing the window
   // then keeps the program's own exit code.

@@ -30,6 +30,13 @@ class LibretroHost : public HeadlessHost {
   SoundTrack& Track() { return track_; }
   // The messages for the frontend's log since the last take (level 0 information, 1 an error).
   std::vector<std::pair<int, std::string>>& Messages() { return messages_; }
+  // For a show that cannot start: the lines on the text screen below DOS's prompt, as the program wrote them
+  // there before it ended, and DOS's prompt again; then the screen at each retrace (its cursor blinks) and
+  // silence.
+  void ShowMessage(const std::vector<std::string>& lines);
+  void HoldMessage(uint64_t retrace);
+  // The outputs' failure at the end goes into the frontend's log.
+  int Finish(int exit_code, std::string* error) override;
 
  protected:
   void Present(const FrameRecord& frame) override;
@@ -42,10 +49,14 @@ class LibretroHost : public HeadlessHost {
   uint64_t HoldAfterEnd(int exit_code, DisplayView view_left) override;
 
  private:
+  void DrawMessage(uint64_t retrace);
+
   ColourTable colours_;
   std::vector<uint32_t> pixels_;
   int width_ = kTextPixelWidth, height_ = kTextPixelHeight;
   SoundTrack track_{kSilentRate};
   std::string last_line_;
   std::vector<std::pair<int, std::string>> messages_;
+  bool told_frame_log_failure_ = false;
+  FrameRecord text_;  // the message's text screen
 };

@@ -23,6 +23,7 @@
 #include "picture/frame.h"
 #include "picture/png.h"
 #include "host/headless_host.h"
+#include "host/option_table.h"
 #include "host/options.h"
 #include "web/dom_keys.h"
 #include "host/pacer.h"
@@ -274,31 +275,30 @@ class WebHost final : public HeadlessHost {
 WebHost* web_host = nullptr;
 
 // The page's query, name and value after name and value, as the native program's command line (*headless when
-// it asks for a headless run). Parameters that the page does not take (the ones that link sites add, such as
-// utm_source) are left out and named once on the console. False with a message for a bad value.
+// it asks for a headless run): each parameter of the option table's page names as its option. Parameters that
+// the page does not take (the ones that link sites add, such as utm_source) are left out and named once on the
+// console. False with a message for a bad value.
 bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, bool* headless,
                        std::string* error) {
   words->push_back("skyward");
   std::string ignored;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
-    if (name == "headless") {
-      if (!value.empty() && value != "1") {
-        *error = "headless takes no value (or 1)";
-        return false;
-      }
-      words->push_back("--headless");
-      *headless = true;
-    } else if (name == "keys" || name == "machine" || name == "time" || name == "memory") {
-      words->push_back("--" + name);
-      words->push_back(value);
-    } else {
+    const OptionSpec* option = FindPageParameter(name);
+    if (!option) {
       ignored += (ignored.empty() ? "" : ", ") + name;
+      continue;
     }
+    if (!option->value && !value.empty() && value != "1") {
+      *error = name + " takes no value (or 1)";
+      return false;
+    }
+    words->push_back(std::string("--") + option->name + (option->value ? "=" + value : ""));
+    if (std::strcmp(option->name, "headless") == 0) *headless = true;
   }
   if (!ignored.empty())
-    std::printf("skyward: ignored page parameters: %s (the page takes keys, machine, time, memory and headless)\n",
-                ignored.c_str());
+    std::printf("skyward: ignored page parameters: %s (the page takes %s)\n", ignored.c_str(),
+                PageParameterNames().c_str());
   return true;
 }
 

@@ -6,11 +6,10 @@
 # memory not given back at the end, whichever way the program ended.
 set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
+source "$(dirname "$0")/lib/xvfb.sh"  # start_xvfb
 skyward=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work_folder
 
 run() {  # command...: runs it with its output in out and err, the exit code in $code
   code=0
@@ -302,23 +301,10 @@ done
 # server of this script's own.
 display=""
 if [[ $window != OFF ]] && command -v Xvfb >/dev/null; then
-  for n in $(seq 90 130); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-      display=:$n
-      break
-    fi
-  done
+  start_xvfb 1024x768 && display=$DISPLAY
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 fi
 if [[ -n "$display" ]]; then
-  export DISPLAY=$display
   signal_case "window, start screen" TERM 1 --keys ""
   signal_case "window, 1 s" INT 1 --keys n
   signal_case "window, 5 s" TERM 5 --keys n

@@ -5,9 +5,9 @@
 # with its info file, the desktop entry (checked by desktop-file-validate), the AppStream metainfo
 # (appstreamcli validate: no error, no warning), the icons at 48, 128 and 256 pixels, the manual page (read by
 # man without a warning), and a copyright file with the project's licence that names every library the program
-# links; lintian finds no error and no warning in it; and the program unpacked from it into any folder runs the
-# show and names its licence. A build without the core's header makes no package: its deb target says which
-# Debian package to install.
+# and the libretro core link; lintian finds no error and no warning in it; and the program unpacked from it into
+# any folder runs the show and names its licence. A build without the core's header makes no package: its deb
+# target says which Debian package to install.
 # Arguments: the skyward binary and the build's data folder (unused: the package is built from the sources).
 set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
@@ -68,16 +68,19 @@ grep -q '<screenshot type="default">' "$root/share/metainfo/invalid.skyward.Skyw
 copyright=$root/share/doc/skyward/copyright
 grep -qx 'Copyright: 2026 the Skyward developers' "$copyright" && grep -qx 'License: Expat' "$copyright" &&
   grep -q '^ Permission is hereby granted, free of charge' "$copyright" || fail "the copyright file lacks the MIT licence"
-for library in $(readelf -d "$root/games/skyward" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  # The sanitizers' runtime of the checked build (scripts/sanitize.sh), which is never packaged.
-  [[ $library == libasan.so.* || $library == libubsan.so.* ]] && continue
-  title=$(part_title "$library")
-  if [[ -z $title ]]; then
-    fail "the program links $library, which packaging/notices.list does not name"
-  else
-    tr '\n' ' ' <"$copyright" | sed 's/  */ /g' | grep -qF "$title (Debian package" ||
-      fail "the copyright file has no notice of $title ($library)"
-  fi
+for binary in "$root/games/skyward" "$root"/lib/*/libretro/skyward_libretro.so; do
+  [[ -f $binary ]] || continue
+  for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    # The sanitizers' runtime of the checked build (scripts/sanitize.sh), which is never packaged.
+    [[ $library == libasan.so.* || $library == libubsan.so.* ]] && continue
+    title=$(part_title "$library")
+    if [[ -z $title ]]; then
+      fail "$(basename "$binary") links $library, which packaging/notices.list does not name"
+    else
+      tr '\n' ' ' <"$copyright" | sed 's/  */ /g' | grep -qF "$title (Debian package" ||
+        fail "the copyright file has no notice of $title ($library)"
+    fi
+  done
 done
 
 man --warnings -E UTF-8 -l "$root/share/man/man6/skyward.6.gz" >/dev/null 2>"$work/warnings" || fail "man failed"

@@ -9,7 +9,6 @@ of its frame record: 320 x 200 indexed with the DAC for graphics, 640 x 400 RGB 
 Exit code 0: all pictures equal; 1: a difference or a failed run (described on stderr). The scripts that call it
 check the tools first.
 """
-import ctypes
 import json
 import os
 import shutil
@@ -17,6 +16,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+LIB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib")
+sys.path.insert(0, LIB)
+from xkeys import XKeys  # noqa: E402
 
 TIME = "20:15:07.42"
 STEPS_NO_KEY_ENDS = {"StartScreen", "FadeOut", "ShowIntroPicture", "EndScreen"}
@@ -202,29 +205,9 @@ def sample_candidates(frames, step, shows, after):
     return []
 
 
-class XServer:
-    """Keys through the X server's XTest extension, windows by name (xwininfo), grabs (ImageMagick's import)."""
-
-    def __init__(self):
-        self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        self.xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.display = self.x11.XOpenDisplay(None)
-
-    def press(self, chord):
-        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(key.encode()))
-                 for key in chord.split("+")]
-        for code in codes:
-            self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
-        self.x11.XFlush(self.display)
-        time.sleep(0.03)
-        for code in reversed(codes):
-            self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
-        self.x11.XFlush(self.display)
+class XServer(XKeys):
+    """Keys through the X server's XTest extension (lib/xkeys.py), windows by name (xwininfo), grabs (ImageMagick's
+    import)."""
 
     @staticmethod
     def window(name):
@@ -323,8 +306,8 @@ def window_test(skyward, data):
                    os.path.join(work, "window.log"), "--dump-frames", ",".join(ranges), "--dump-dir",
                    os.path.join(work, "dumps")]
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", PICTURES_PLAN=json.dumps(plan))
-        inner = subprocess.run(["timeout", "400", "xvfb-run", "-a", "-s", "-screen 0 1600x1200x24 -nolisten tcp",
-                                sys.executable, os.path.abspath(__file__), "window-in-x", work, *command], env=env)
+        inner = subprocess.run(["timeout", "400", os.path.join(LIB, "xvfb.sh"), "1600x1200", sys.executable,
+                                os.path.abspath(__file__), "window-in-x", work, *command], env=env)
         if inner.returncode != 0:
             with open(os.path.join(work, "window.err")) as err:
                 sys.stderr.write(err.read())

@@ -7,12 +7,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe
+enter_work_folder
 
 no_partial_files() {  # what
   local left
@@ -166,10 +162,7 @@ interrupt_case() {  # signal, stall or not
   local what="SIG$1${2:+ ($2)}" stall=${2:-} pid child
   env --default-signal=INT "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
   pid=$!
-  for _ in $(seq 300); do
-    [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4' -size +100k)" ]] && break
-    sleep 0.1
-  done
+  wait_for_file '.old.mp4.partial-*.video.mp4' 30 -size +100k || true
   child=$(pgrep -P "$pid" ffmpeg || true)
   [[ -n "$child" ]] || fail "$what: no ffmpeg child"
   if [[ -n "$stall" && -n "$child" ]]; then
@@ -267,10 +260,7 @@ fi
 status=0
 "$skyward" --record late.mp4 "${short_show[@]}" >/dev/null 2>late.err &
 pid=$!
-for _ in $(seq 100); do
-  [[ -n "$(find . -maxdepth 1 -name '.late.mp4.partial-*.video.mp4')" ]] && break
-  sleep 0.05
-done
+wait_for_file '.late.mp4.partial-*.video.mp4' 5 || true
 mkdir late.mp4
 wait "$pid" || status=$?
 expect_equal "rename refused: exit code" 74 "$status"
@@ -300,10 +290,7 @@ echo "a file of someone else" >victim
 status=0
 "$skyward" --record old.mp4 "${short_show[@]}" >/dev/null 2>swapped.err &
 pid=$!
-for _ in $(seq 200); do
-  [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4')" ]] && break
-  sleep 0.05
-done
+wait_for_file '.old.mp4.partial-*.video.mp4' 10 || true
 for part in .old.mp4.partial-*; do ln -sfn victim "$part"; done
 wait "$pid" || status=$?
 expect_equal "part files replaced by links: exit code" 74 "$status"

@@ -7,12 +7,8 @@ source "$(dirname "$0")/lib/checks.sh"
 web_tests=$(cd "$(dirname "$0")/../web" && pwd)
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe python3
+enter_work_folder
 
 # The video frame n (from 0) as rgb24 bytes, and a frame dump doubled to the video's 640 x 400, by their MD5.
 frame_md5() {  # video, n
@@ -162,7 +158,7 @@ done <<'END'
 --record bad.mkv --record-preset upload|--record-preset upload makes an .mp4
 --record bad.mp4 --record-preset slow|--record-preset takes fast or upload
 --record bad.mp4 --record-rate 50|--record-rate takes 70 or 60
---record-from DotCurve --headless|go with --record
+--record-from DotCurve --headless|--record-from is an option of the recorder; it goes with --record
 END
 
 # The progress line on a terminal: the terminal's lines, with the carriage returns and erasures applied, are

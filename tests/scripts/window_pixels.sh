@@ -10,9 +10,7 @@
 #   window_pixels.sh SKYWARD_BINARY DATA_FOLDER
 set -euo pipefail
 [[ ${SKYWARD_WINDOW:-ON} == OFF ]] && { echo "this build has no window: skipped"; exit 77; }
-for tool in xvfb-run xwininfo import ffmpeg python3; do
-  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' \
-  2> /dev/null || { echo "libXtst is not installed: skipped"; exit 77; }
+source "$(dirname "$0")/lib/checks.sh"
+need_tools Xvfb xwininfo import ffmpeg python3
+python3 "$(dirname "$0")/lib/xkeys.py" --available || { echo "libXtst is not installed: skipped"; exit 77; }
 exec python3 "$(dirname "$0")/pictures.py" window "$1" "$2"

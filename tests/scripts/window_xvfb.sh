@@ -13,8 +13,8 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-if ! command -v xvfb-run > /dev/null; then
-  echo "xvfb-run is not installed: skipped"
+if ! command -v Xvfb > /dev/null; then
+  echo "Xvfb is not installed: skipped"
   exit 77
 fi
 work=$(mktemp -d)
@@ -48,38 +48,10 @@ end_retrace=$(tail -n 1 "$work/headless.log" | awk '{print $1}')
 window_keys="$keys @$((end_retrace + 35)) esc"
 
 # Keys and window changes are sent through the X server's XTest extension when python3 and libXtst are there.
+lib=$(cd "$(dirname "$0")/lib" && pwd)
 xtest=0
-python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' \
-  2> /dev/null && xtest=1
-cat > "$work/type.py" << 'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
-for chord in sys.argv[1:]:  # keysym names, "+" between keys held together; resize:WINDOW_ID:WxH
-    if chord.startswith("resize:"):
-        _, window, size = chord.split(":")
-        width, height = size.split("x")
-        x11.XResizeWindow(display, int(window, 0), int(width), int(height))
-        x11.XFlush(display)
-        time.sleep(0.3)
-        continue
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    x11.XFlush(display)
-    time.sleep(0.05)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.15)
-PYTHON
+python3 "$lib/xkeys.py" --available && xtest=1
+export XKEYS=$lib/xkeys.py
 
 # The window run. Inside the X server: wait for the window, note its size, grab the screen on the start screen
 # and in the middle of the first effect, then wait for the program's end.
@@ -108,15 +80,15 @@ command -v import > /dev/null && import -window root "$work/effect.png"
 # not change, only its real time does.
 if [[ $XTEST == 1 ]]; then
   window=$(awk '/Window id:/ {print $4}' "$work/geometry.txt")
-  python3 "$work/type.py" "resize:$window:640x400" Alt_L+Return Alt_L+Return Pause
+  python3 "$XKEYS" "resize:$window:640x400" Alt_L+Return Alt_L+Return Pause
   sleep 0.7
-  python3 "$work/type.py" Pause "resize:$window:1000x500" && touch "$work/changed-window"
+  python3 "$XKEYS" Pause "resize:$window:1000x500" && touch "$work/changed-window"
 fi
 wait "$pid"
 EOF
 set +e
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" FIRST_EFFECT_RETRACE=$first_effect_retrace XTEST=$xtest \
-  timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$work/in_x.sh" "$work" \
+  timeout 300 "$lib/xvfb.sh" 1024x768 bash "$work/in_x.sh" "$work" \
   "$bin" --machine unlimited --time 20:15:07.42 --data "$data" --keys "$window_keys" --frame-log "$work/window.log"
 code=$?
 set -e
@@ -163,10 +135,10 @@ cd "$work/typed"
 env --default-signal=INT "$@" > "$work/typed.out" 2> "$work/typed.err" &
 pid=$!
 for _ in $(seq 1200); do xwininfo -name Skyward > "$work/typed-window.txt" 2>&1 && break; sleep 0.05; done
-python3 "$work/type.py" a y 6 Pause
+python3 "$XKEYS" a y 6 Pause
 sleep 0.5
 xwininfo -name "Skyward (paused)" > /dev/null 2>&1 && touch "$work/paused-title"
-python3 "$work/type.py" Control_L+F5
+python3 "$XKEYS" Control_L+F5
 for _ in $(seq 200); do
   [[ -s $(compgen -G "skyward-*[0-9].png") && -s $(compgen -G "skyward-*-raw.png") ]] && break
   sleep 0.05
@@ -174,15 +146,15 @@ done
 if command -v import > /dev/null; then
   import -window "$(awk '/Window id:/ {print $4}' "$work/typed-window.txt")" -depth 8 rgb:"$work/typed-window.rgb"
 fi
-python3 "$work/type.py" Pause
+python3 "$XKEYS" Pause
 sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 SHELL
   mkdir "$work/typed"
   set +e
-  SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
-    bash "$work/type_in_x.sh" "$work" "$bin" --data "$data" --window 1280x960
+  SDL_AUDIODRIVER=dummy timeout 120 "$lib/xvfb.sh" 1600x1200 bash "$work/type_in_x.sh" "$work" "$bin" --data "$data" \
+    --window 1280x960
   code=$?
   set -e
   [[ $code == 130 ]] || { cat "$work/typed.err" >&2; fail "the typed run ended with $code, not 130 (SIGINT)"; }

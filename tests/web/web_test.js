@@ -354,6 +354,7 @@ async function badParameters(browser, url) {
     ["?keys=y%00zzz", "page parameter \"keys\" has a control character (U+0000)"],
     ["?utm_source=x&time=99", "--time takes HH:MM:SS.hh"],
     ["?headless&keys=y", "the key script has no more keys"],
+    ["?at=", "--start-at needs a part or a time"],
   ];
   for (const [query, message] of cases) {
     const page = await browser.newPage();

@@ -22,13 +22,10 @@ if [[ ! -f $exe ]]; then
 fi
 build=$(cd "$build" && pwd)
 exe=$build/Skyward/skyward.exe
-for tool in wine wineserver x86_64-w64-mingw32-gcc-posix xvfb-run xwininfo import python3; do
+for tool in wine wineserver x86_64-w64-mingw32-gcc-posix Xvfb xwininfo import python3; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 source "$here/../scripts/lib/checks.sh"
-expect_equal() {  # what, expected, actual
-  [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
-}
 work=$(mktemp -d)
 trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
@@ -77,7 +74,7 @@ while IFS='|' read -r machine keys; do
     [[ $side == windows ]] && program=$skyward
     status=0
     "$program" --headless --machine "$machine" --time "$time" --keys "$keys" --data "$data" \
-      --frame-log "$side/frames.log" --dump-frames 0,150,1000-1001,2600,4000 --dump-dir "$side" \
+      --frame-log "$side/frames.log" --dump-frames 1,150,1000-1001,2600,4000 --dump-dir "$side" \
       > "$side/out.txt" 2> "$side/err.txt" || status=$?
     [[ $status == 0 ]] || fail "$what: $side exit code $status ($(tail -2 "$side/err.txt" | tr '\n' ' '))"
   done
@@ -157,10 +154,7 @@ status=0
 wine winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --record old.mkv --record-size 64x40 \
   --machine 486dx2 --data "$data" > /dev/null 2> ctrl_c.err &
 pid=$!
-for _ in $(seq 200); do
-  [[ -n $(find . -maxdepth 1 -name '.old.mkv.partial-*.s16' -size +100k) ]] && break
-  sleep 0.1
-done
+wait_for_file '.old.mkv.partial-*.s16' 20 -size +100k || true
 # Under Wine the child's process shows its Windows command line, which names its part file.
 video_part=$(find . -maxdepth 1 -name '.old.mkv.partial-*.video.mkv' -printf '%f' -quit)
 children=$( [[ -n $video_part ]] && pgrep -fc -- "$video_part" || true)
@@ -210,17 +204,7 @@ geometry() {
 for _ in $(seq 600); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
 sleep 1
 alt_enter() {
-  python3 -c 'import ctypes, time
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6"); xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p; x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]; x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k)) for k in (b"Alt_L", b"Return")]
-for down in (1, 0):
-    for code in codes if down else codes[::-1]:
-        xtst.XTestFakeKeyEvent(display, code, down, 0)
-    x11.XFlush(display); time.sleep(0.05)'
+  python3 "$XKEYS" Alt_L+Return
   sleep 1.5
 }
 echo "windowed $(geometry)" > fullscreen.txt
@@ -233,8 +217,8 @@ kill "$pid"
 wait "$pid" 2> /dev/null
 true
 SHELL
-SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash fullscreen.sh "$skyward" \
-  --data "$data" || true
+XKEYS=$here/../scripts/lib/xkeys.py SDL_AUDIODRIVER=dummy timeout 120 "$here/../scripts/lib/xvfb.sh" 1024x768 \
+  bash fullscreen.sh "$skyward" --data "$data" || true
 expect_equal "Alt+Enter: the window" "1024x768+0+0" "$(awk '$1 == "full" {print $2}' fullscreen.txt 2> /dev/null)"
 back=$(awk '$1 == "back" {sub(/\+.*/, "", $2); print $2}' fullscreen.txt 2> /dev/null)
 expect_equal "Alt+Enter again: the window" "960x720" "$back"
@@ -264,7 +248,7 @@ wait
 echo $((($(cat paced.go) - $(cat paced.start)) / 1000000 + 300)) > paced.ms
 SHELL
 rm -f go
-SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash paced.sh "$skyward" \
+SDL_AUDIODRIVER=dummy timeout 120 "$here/../scripts/lib/xvfb.sh" 1024x768 bash paced.sh "$skyward" \
   winbin/ctrl_c.exe "$(windows_path "$work/go")" "$(windows_path "$exe")" --keys "y 6" --data "$data" \
   --frame-log paced.log || true
 ms=$(cat paced.ms 2> /dev/null || echo 0)
