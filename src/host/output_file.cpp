@@ -183,14 +183,15 @@ void RemoveLeftPartFiles(const std::string& folder, bool (*is_target)(const std:
   });
 }
 
-bool WriteFramePng(PartFile& part, const FrameRecord& frame, const std::string& path, std::string* error) {
+bool WritePng(PartFile& part, const std::function<bool(std::FILE*, PngFailure*)>& encode, const std::string& path,
+              std::string* error) {
   std::FILE* file = part.Stream();
   if (!file) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   PngFailure failure;
-  bool ok = EncodeFramePng(file, frame, &failure);
+  bool ok = encode(file, &failure);
   if (ok && std::fflush(file) != 0) {
     ok = false;
     failure.error_number = errno;
@@ -213,7 +214,8 @@ bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::strin
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (!WriteFramePng(part, frame, path, error)) return false;
+  const auto encode = [&](std::FILE* file, PngFailure* failure) { return EncodeFramePng(file, frame, failure); };
+  if (!WritePng(part, encode, path, error)) return false;
   if (part.Replace()) return true;
   *error = "cannot write " + path + ": " + std::strerror(errno);
   return false;

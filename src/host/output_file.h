@@ -6,10 +6,12 @@
 // while its program lives, and the next run that writes that target removes the ones whose program has gone.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "display/frame_record.h"
+#include "picture/png.h"
 
 // A new hidden name beside target for its file with this suffix: ".NAME.partial-XXXXXXXX" + suffix, NAME
 // shortened at a character's start so that the name fits the 255 bytes a name may have. False with errno set
@@ -63,9 +65,10 @@ void RemoveLeftPartFiles(const std::string& target, const std::vector<std::strin
 // frame dumps, the screenshots); their part files have no suffix.
 void RemoveLeftPartFiles(const std::string& folder, bool (*is_target)(const std::string& name));
 
-// The frame as a PNG (indexed with the DAC for graphics, RGB for the text screen) into the part file, which is
-// left open for its target. False with a message that names path.
-bool WriteFramePng(PartFile& part, const FrameRecord& frame, const std::string& path, std::string* error);
-// The frame as a PNG at path: written into a part file that replaces path only when it is complete. False with
-// a message.
+// A PNG that encode writes into the part file, which is left open for its target. False with a message that
+// names path.
+bool WritePng(PartFile& part, const std::function<bool(std::FILE*, PngFailure*)>& encode, const std::string& path,
+              std::string* error);
+// The frame's own picture as a PNG at path (EncodeFramePng: indexed with the DAC for graphics, RGB for the text
+// screen): written into a part file that replaces path only when it is complete. False with a message.
 bool WriteFramePng(const std::string& path, const FrameRecord& frame, std::string* error);

@@ -23,12 +23,14 @@
 #include "display/console.h"
 #include "display/frame_record.h"
 #include "picture/frame.h"
+#include "picture/png.h"
 #include "host/headless_host.h"
 #include "host/option_table.h"
 #include "host/options.h"
 #include "host/program.h"
 #include "host/real_time_host.h"
 #include "web/dom_keys.h"
+#include "host/screenshot.h"
 #include "os/os.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -58,7 +60,12 @@ EM_JS(double, web_sound_buffered_ms, (), { return Skyward.soundBufferedMs(); });
 EM_JS(void, web_sound_stop, (), { Skyward.soundStop(); });
 EM_JS(void, web_set_state, (int paused, int muted), { Skyward.setState(!!paused, !!muted); });
 EM_JS(void, web_full_screen, (), { Skyward.toggleFullScreen(); });
-EM_JS(void, web_screenshot, (), { Skyward.screenshot(); });
+EM_JS(void, web_screenshot_area, (int* size), {
+  const area = Skyward.screenshotArea();
+  HEAP32[size >> 2] = area.width;
+  HEAP32[(size >> 2) + 1] = area.height;
+});
+EM_JS(void, web_screenshot, (const uint8_t* png, int size), { Skyward.screenshot(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_program_ended, (int exit_code, const char* frame_log), {
   Skyward.programEnded(exit_code, frame_log ? UTF8ToString(frame_log) : null);
 });
@@ -180,7 +187,21 @@ class WebHost final : public RealTimeHost, public PageKeys {
   void PauseSound(bool /*paused*/) override {}
   void MuteSound(bool /*muted*/) override {}
   void ToggleFullScreen() override { web_full_screen(); }
-  void SaveScreenshot(const FrameRecord& /*frame*/) override { web_screenshot(); }
+  // The picture that the canvas shows as the window's screenshot shows it (host/screenshot.h), for the size of
+  // the page's picture area, handed to the page as a PNG to download.
+  void SaveScreenshot(const FrameRecord& frame) override {
+    int area[2];
+    web_screenshot_area(area);
+    int width, height;
+    ScreenshotSize(area[0], area[1], &width, &height);
+    std::vector<uint8_t> png;
+    PngFailure failure;
+    if (EncodeShownPng(&png, frame, width, height, &failure))
+      web_screenshot(png.data(), static_cast<int>(png.size()));
+    else
+      std::fprintf(stderr, "skyward: the screenshot failed: %s\n",
+                   failure.text.empty() ? "out of memory" : failure.text.c_str());
+  }
 
   bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (!web_sound_start(static_cast<int>(mix_rate_hz))) return false;

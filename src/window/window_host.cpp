@@ -145,7 +145,7 @@ class WindowHost final : public RealTimeHost {
 
   void SaveScreenshot(const FrameRecord& frame) override {
     std::string name, error;
-    if (::SaveScreenshot("", frame, &name, &error))
+    if (::SaveScreenshot("", frame, layout_width_, layout_height_, &name, &error))
       std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
     else
       std::fprintf(stderr, "skyward: %s\n", error.c_str());

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The pictures that leave the program, checked against the frame record, for window_pixels.sh and
-record_pixels.sh. The reference of a retrace is the PNG that --dump-frames (or a screenshot) writes of its frame
-record: 320 x 200 indexed with the DAC for graphics, 640 x 400 RGB for the text screen.
+record_pixels.sh. The reference of a retrace is the PNG that --dump-frames (or a screenshot's raw file) writes
+of its frame record: 320 x 200 indexed with the DAC for graphics, 640 x 400 RGB for the text screen.
 
   pictures.py window SKYWARD DATA   the window under Xvfb, paused at chosen retraces, against the record
   pictures.py jumps SKYWARD DATA    the window's jumps to other parts, against a headless run's record
@@ -127,12 +127,13 @@ def compare_whole_blocks(source, picture, rect):
     return None
 
 
-def compare_block_centres(source, picture, tolerance=0):
-    """The picture is the source enlarged by whole factors: the pixel at the centre of each block equals the source
-    pixel, each channel within tolerance. None, or where it first differs."""
+def compare_block_centres(source, picture, tolerance=0, whole=True):
+    """The picture is the source enlarged (by whole factors unless whole is False, as the sharp scaling fills a
+    4:3 picture): the pixel at the centre of each source pixel's block equals the source pixel, each channel within
+    tolerance. None, or where it first differs."""
     sw, sh, src = source
     pw, ph, pic = picture
-    if pw % sw or ph % sh:
+    if whole and (pw % sw or ph % sh):
         return f"a {pw} x {ph} frame is no whole enlargement of the {sw} x {sh} picture"
     columns = [(2 * x + 1) * pw // (2 * sw) for x in range(sw)]
     for y in range(sh):
@@ -234,7 +235,8 @@ def wait_for(condition, seconds, what):
 
 def window_in_x(work, plan, command):
     """Inside the X server: runs the window, pauses it at the candidates of each sample until one shows what the
-    sample wants, and keeps the screenshot (the frame record of the paused retrace) and the window's grab."""
+    sample wants, and keeps the screenshot (the picture as seen, and beside it the frame record of the paused
+    retrace) and the window's grab."""
     x = XServer()
     shots = os.path.join(work, "shots")
     dumps = os.path.join(work, "dumps")
@@ -256,17 +258,19 @@ def window_in_x(work, plan, command):
                 paused = max(int(name[-10:-4]) for name in os.listdir(dumps))
                 before = set(os.listdir(shots))
                 x.press("Control_L+F5")
-                # The screenshot's name is claimed empty and filled by one rename.
-                wait_for(lambda: any(os.path.getsize(os.path.join(shots, n)) for n in set(os.listdir(shots)) - before
-                                     if n.endswith(".png")), 30, "screenshot")
-                shot = os.path.join(shots, next(n for n in set(os.listdir(shots)) - before if n.endswith(".png")))
+                # The screenshot's two names are claimed empty and each filled by one rename.
+                new_shots = lambda: sorted(n for n in set(os.listdir(shots)) - before if n.endswith(".png"))
+                wait_for(lambda: len(new_shots()) == 2 and all(os.path.getsize(os.path.join(shots, n))
+                                                               for n in new_shots()), 30, "screenshot")
+                shot, seen = (os.path.join(shots, n)
+                              for n in sorted(new_shots(), key=lambda n: not n.endswith("-raw.png")))
                 grab = x.grab(window)
                 x.press("Pause")
                 wait_for(lambda: x.window("Skyward"), 30, "window going on")
                 if SHOWS[what](frames, paused):
                     with open(shot + ".grab", "wb") as out:
                         out.write(grab[2])
-                    taken.append(f"{what}\t{paused}\t{shot}")
+                    taken.append(f"{what}\t{paused}\t{shot}\t{seen}")
                     break
                 print(f"paused at retrace {paused}, which does not show {what}; the next candidate", flush=True)
         with open(os.path.join(work, "taken.txt"), "w") as out:
@@ -318,14 +322,21 @@ def window_test(skyward, data):
         if [s[0] for s in samples] != [what for what, _ in plan]:
             raise Failure("samples taken: " + ", ".join(s[0] for s in samples))
         wrong = []
-        for what, paused, shot in samples:
+        for what, paused, shot, seen in samples:
             paused = int(paused)
             step = window_frames[paused].step
             if not SHOWS[what](window_frames, paused):
                 raise Failure(f"{what}: retrace {paused} of the window's frame log does not show it")
             if not same_file(shot, dump_name(os.path.join(work, "dumps"), paused)):
-                raise Failure(f"{what}: the screenshot while paused at retrace {paused} is not that retrace's record")
+                raise Failure(f"{what}: the raw screenshot while paused at retrace {paused} is not that retrace's "
+                              "record")
             source = decode_png(shot)
+            # The picture as seen: 4:3 at the window's size, with no bars, each source pixel's centre its colour.
+            if png_size(seen) != WINDOW:
+                raise Failure(f"{what}: the screenshot is {png_size(seen)}, not the window's 4:3 size {WINDOW}")
+            difference = compare_block_centres(source, decode_png(seen), whole=False)
+            if difference:
+                raise Failure(f"{what}: the screenshot at retrace {paused} does not show the record: {difference}")
             with open(shot + ".grab", "rb") as grab:
                 picture = (WINDOW[0], WINDOW[1], grab.read())
             difference = compare_whole_blocks(source, picture, whole_step_rect(source[:2]))

@@ -375,7 +375,8 @@ ln -s "$real_ffmpeg" no-probe/ffmpeg
 status=0
 env PATH="$work/no-probe" "$skyward" --record none.mp4 "${short_show[@]}" >none.out 2>none.err || status=$?
 expect_equal "no ffprobe: exit code" 69 "$status"
-grep -q 'cannot start ffprobe: not found on PATH' none.err || fail "no ffprobe: $(cat none.err)"
+grep -qF 'cannot start ffprobe: not found (the recorder needs ffmpeg and ffprobe on PATH; Debian package ffmpeg)' \
+  none.err || fail "no ffprobe: $(cat none.err)"
 [[ ! -s none.out && ! -e none.mp4 ]] || fail "no ffprobe: the show started or a file was written"
 no_partial_files "no ffprobe"
 mkdir endless hanging

@@ -2,12 +2,14 @@
 # skyward.exe (scripts/build-windows.sh) under Wine, against the native program: headless frame logs and dumps
 # equal for two machines and two key scripts, with LF line ends; the mix equal (a recording through a stand-in
 # ffmpeg.exe that keeps the raw sound, tests/windows/fake_ffmpeg.c); the recording's success over an old target,
-# a failing ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
+# no ffmpeg.exe (69, with where to get it), the stand-ins found beside skyward.exe as well as on PATH, a failing
+# ffmpeg.exe (74, the old target kept) and Ctrl+C while recording (130, no part file, no child left);
 # a data folder and a video name with non-ASCII letters; names as Windows compares them and names it refuses
 # (devices, a dot or blank at the end); what the program leaves when it is killed; and under Xvfb the window:
-# its pixels are the frame record at chosen retraces (tests/scripts/pictures.py, which takes a screenshot at
-# each, so several a day), and it keeps real time (70 retraces a second over 10 s, 55 to 75 allowed: a generous
-# range, for a busy machine; without pacing they are thousands).
+# Alt+Enter fills the screen and gives the window back, its pixels are the frame record at chosen retraces
+# (tests/scripts/pictures.py, which takes a screenshot at each, so several a day), and it keeps real time (70
+# retraces a second over 10 s, 55 to 75 allowed: a generous range, for a busy machine; without pacing they are
+# thousands).
 #
 #   run.sh SKYWARD DATA_FOLDER WINDOWS_BUILD      (WINDOWS_BUILD: scripts/build-windows.sh's folder)
 set -euo pipefail
@@ -47,7 +49,7 @@ if [ "\$(cat "\$WINEPREFIX/display" 2> /dev/null)" != "\${DISPLAY:-none}" ]; the
   wineserver -w
   echo "\${DISPLAY:-none}" > "\$WINEPREFIX/display"
 fi
-exec wine "$exe" "\$@"
+exec wine "\${SKYWARD_EXE:-$exe}" "\$@"
 SHELL
 chmod +x wine.sh
 skyward=$work/wine.sh
@@ -152,6 +154,22 @@ expect_equal "recording exit code" 0 "$status"
 cmp -s native.mkv windows.mkv || fail "the recording (frames and mix) differs from the native one: $(cat windows.err)"
 echo "recording: $(head -1 windows.mkv), $(($(stat -c %s windows.mkv) - $(head -1 windows.mkv | wc -c))) bytes of mix as the native one"
 no_parts "recording"
+# Without ffmpeg.exe: 69 before the show, and the message says where the program looks and where a Windows user
+# gets ffmpeg. A copy of the program's folder with the stand-ins beside skyward.exe (none on PATH) records.
+status=0
+env -u WINEPATH "$skyward" --record none.mkv "${record[@]}" > none.out 2> none.err || status=$?
+expect_equal "no ffmpeg.exe: exit code" 69 "$status"
+grep -qF "cannot start ffmpeg: not found (the recorder needs ffmpeg and ffprobe beside skyward.exe or on PATH;" \
+  none.err && grep -qF "download page of ffmpeg.org" none.err || fail "no ffmpeg.exe: the message $(cat none.err)"
+[[ ! -s none.out && ! -e none.mkv ]] || fail "no ffmpeg.exe: the show started or a file was written"
+mkdir beside
+cp "$exe" winbin/ffmpeg.exe winbin/ffprobe.exe beside/
+status=0
+env -u WINEPATH SKYWARD_EXE="$work/beside/skyward.exe" "$skyward" --record beside.mkv "${record[@]}" > /dev/null \
+  2> beside.err || status=$?
+expect_equal "ffmpeg.exe beside skyward.exe: exit code" 0 "$status"
+cmp -s native.mkv beside.mkv || fail "ffmpeg.exe beside skyward.exe: no recording: $(cat beside.err)"
+echo "without ffmpeg.exe: 69 and where to get it; the stand-ins beside skyward.exe are found"
 # A failing ffmpeg.exe: 74, the old file kept.
 echo "an older recording" > old.mkv
 status=0
@@ -247,6 +265,42 @@ python3 "$here/../scripts/pictures.py" window "$skyward" "$data" ||
   { echo "the window's pixels: a second try"; python3 "$here/../scripts/pictures.py" window "$skyward" "$data"; } ||
   status=$?
 expect_equal "the window's pixels (pictures.py)" 0 "$status"
+# Alt+Enter fills the screen, as --fullscreen at the start does: the window takes the screen's size and place and
+# the picture reaches its right edge (the start screen's longest line does), and a second Alt+Enter gives back
+# the 960 x 720 window. Keys through XTest.
+cat > fullscreen.sh << 'SHELL'
+skyward=$1
+shift
+"$skyward" "$@" > /dev/null 2> fullscreen.err &
+pid=$!
+geometry() {
+  xwininfo -name Skyward 2> /dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'
+}
+for _ in $(seq 600); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
+sleep 1
+alt_enter() {
+  python3 "$XKEYS" Alt_L+Return
+  sleep 1.5
+}
+echo "windowed $(geometry)" > fullscreen.txt
+alt_enter
+echo "full $(geometry)" >> fullscreen.txt
+import -window root fullscreen.png
+alt_enter
+echo "back $(geometry)" >> fullscreen.txt
+kill "$pid"
+wait "$pid" 2> /dev/null
+true
+SHELL
+XKEYS=$here/../scripts/lib/xkeys.py SDL_AUDIODRIVER=dummy timeout 120 "$here/../scripts/lib/xvfb.sh" 1024x768 \
+  bash fullscreen.sh "$skyward" --data "$data" || true
+expect_equal "Alt+Enter: the window" "1024x768+0+0" "$(awk '$1 == "full" {print $2}' fullscreen.txt 2> /dev/null)"
+back=$(awk '$1 == "back" {sub(/\+.*/, "", $2); print $2}' fullscreen.txt 2> /dev/null)
+expect_equal "Alt+Enter again: the window" "960x720" "$back"
+right=$(convert fullscreen.png -crop 59x768+965+0 -format "%[fx:maxima]" info: 2> /dev/null || echo 0)
+awk -v b="$right" 'BEGIN { exit !(b > 0.3) }' || fail "Alt+Enter: the picture does not reach the screen's right edge"
+echo "Alt+Enter: the window fills the 1024 x 768 screen and goes back to 960 x 720"
 # Real time: the window runs for 10 s from its appearance, then Ctrl+C ends it (the frame log is written whole
 # at the end, under its name only then); its retraces per second of wall time are 70 (55 to 75 allowed, for a
 # busy machine and the time from the window's appearance to its first retrace; without pacing: thousands).
