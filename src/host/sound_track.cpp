@@ -35,6 +35,18 @@ void SoundTrack::Stop() {
   mixer_ = nullptr;
 }
 
+void SoundTrack::BeginAt(uint64_t retrace) {
+  video_frames_ = retrace - 1;
+  frames_ = AudioFramesAtVideoFrame(rate_, video_frames_);
+}
+
+void SoundTrack::Resume(uint32_t mix_rate_hz, SoundMixer mixer) {
+  chosen_ = true;
+  rate_ = mix_rate_hz;
+  frames_ = AudioFramesAtVideoFrame(rate_, video_frames_);
+  mixer_ = mixer;
+}
+
 void SoundTrack::UntilRetrace(uint64_t retrace) {
   video_frames_ = retrace - 1;
   WriteUntil(AudioFramesAtVideoFrame(rate_, video_frames_));

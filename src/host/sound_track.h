@@ -20,6 +20,11 @@ class SoundTrack {
   // the one before it (the track has one mixing rate).
   bool Start(uint32_t mix_rate_hz, SoundMixer mixer);
   void Stop();
+  // A track of a run seen from a retrace on: it begins with the sound of that retrace's video frame; and where
+  // the music had chosen its rate before then, it goes on at that rate, with the mixer of the module that plays
+  // then (nullptr: none plays), the player standing where the whole run has it.
+  void BeginAt(uint64_t retrace);
+  void Resume(uint32_t mix_rate_hz, SoundMixer mixer);
   // The track up to the video frame of this retrace (the recorder's cut: the frame before it).
   void UntilRetrace(uint64_t retrace);
   // The samples made and not yet handed on: the host takes them (and clears the vector).
