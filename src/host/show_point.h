@@ -1,0 +1,33 @@
+// Places in the show named on the command line (--record-from, --record-to): the start or end of a part, by its
+// step name as the frame log writes it (any case), or a time of the show as a whole recording counts it
+// (83.5, 1:23.5); and the part of the show that each retrace belongs to.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct ShowPoint {
+  int part = -1;  // a part: its place in kShowParts
+  // A time: the video frame (retrace - 1) shown at that moment (a start) or the first after it (an end).
+  // UINT64_MAX when no place was given.
+  uint64_t frame = UINT64_MAX;
+};
+
+// A part's name (any case), or a time: SECONDS or M:SS, with up to three decimals. A start is the frame shown at
+// the time, an end the first frame after it. False when the text is neither.
+bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point);
+// The parts' names in their order, separated by blanks.
+std::string PartNames();
+// What ParseShowPoint takes, for the message of an option whose value it refused.
+std::string ShowPointSyntax();
+
+// The part of the show at each retrace, from the step that runs then (FrameRecord::step): a part's fade-out
+// belongs to it, and the show starts in its first part, the start screen.
+class ShowPartTracker {
+ public:
+  // The step of the next retrace: whether a new part starts there.
+  bool Note(const char* step);
+  int part() const { return part_; }
+
+ private:
+  int part_ = 0;
+};

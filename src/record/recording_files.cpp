@@ -1,0 +1,137 @@
+#include "record/recording_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "host/output_file.h"
+#include "os/files.h"
+#include "os/os.h"
+#include "record/ffmpeg_process.h"
+
+namespace {
+
+// How long ffprobe may read a finished file back: the time to read it from a slow disk, and more.
+int ProbeLimitS(int64_t bytes) { return static_cast<int>(10 + bytes / 10'000'000); }
+
+}  // namespace
+
+bool RecordingFiles::Create(const RecordFormat& format, std::string* error) {
+  return CreatePart(format.extension, &partial_, &partial_fd_, error) &&
+         CreatePart(".video" + std::string(format.extension), &video_path_, &video_fd_, error) &&
+         OpenPart(".s16", &audio_path_, &audio_, error);
+}
+
+uint64_t RecordingFiles::VideoBytes() const {
+  uint64_t bytes = 0;
+  return OsDescriptorSize(video_fd_, &bytes) ? bytes : 0;
+}
+
+bool RecordingFiles::WriteSound(const int16_t* samples, size_t frames, std::string* error) {
+  if (std::fwrite(samples, 2 * sizeof(int16_t), frames, audio_) == frames) return true;
+  *error = "cannot write the sound to " + audio_path_ + ": " + std::strerror(errno);
+  return false;
+}
+
+bool RecordingFiles::EndStreams(const std::string& chapters, std::string* error) {
+  if (!OpenPart(".chapters", &chapters_path_, &chapters_, error)) return false;
+  // Kept open: the final ffmpeg reads it through its descriptor.
+  if (std::fwrite(chapters.data(), 1, chapters.size(), chapters_) != chapters.size() || std::fflush(chapters_) != 0) {
+    *error = "cannot write the chapters to " + chapters_path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (std::fflush(audio_) != 0) {
+    *error = "cannot write the sound to " + audio_path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool RecordingFiles::Finish(const RecordFormat& format, uint32_t audio_rate, uint64_t frames, std::string* problem) {
+  const int audio = fileno(audio_), chapters = fileno(chapters_);
+  FfmpegProcess mux;
+  if (!mux.Start(MuxArguments(format, DescriptorName(video_fd_), audio_rate, DescriptorName(audio),
+                              DescriptorName(chapters), DescriptorName(partial_fd_)),
+                 false, problem, {video_fd_, audio, chapters, partial_fd_}) ||
+      !mux.Wait(problem))
+    return false;
+  if (StopSignal || !CheckFinished(frames, problem)) return false;
+  // The name is renamed, not the file: it must still be ours, not a link or file someone put in its place.
+  if (!OsNamesDescriptor(partial_, partial_fd_)) {
+    *problem = partial_ + " was replaced by another file while the show ran";
+    return false;
+  }
+  if (!OsReplace(partial_, target_)) {
+    *problem = "cannot rename " + partial_ + " to " + target_ + ": " + std::strerror(errno);
+    return false;
+  }
+  partial_.clear();  // now the target
+  Discard();
+  return true;
+}
+
+// Reads the finished file back before it may replace the target: at least as large as the video it holds a copy
+// of, every frame there, and a sound track.
+bool RecordingFiles::CheckFinished(uint64_t frames, std::string* problem) {
+  uint64_t finished = 0, video = 0;
+  if (!OsDescriptorSize(partial_fd_, &finished) || !OsDescriptorSize(video_fd_, &video)) {
+    *problem = "cannot check " + partial_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (finished < video) {
+    *problem = "the finished file " + partial_ + " is shorter than its video (" + std::to_string(finished) +
+               " of at least " + std::to_string(video) + " bytes)";
+    return false;
+  }
+  std::string counts;
+  FfmpegProcess probe;
+  if (!probe.Probe({"-v", "error", "-count_packets", "-show_entries", "stream=codec_type,nb_read_packets", "-of",
+                    "default=nw=1:nk=1", DescriptorName(partial_fd_)},
+                   {partial_fd_}, ProbeLimitS(static_cast<int64_t>(finished)), &counts, problem))
+    return false;
+  // Two lines a stream: its type and its packet count.
+  std::istringstream lines(counts);
+  std::string type, video_packets, audio_packets, packets;
+  while (lines >> type >> packets) {
+    if (type == "video" && video_packets.empty()) video_packets = packets;
+    if (type == "audio" && audio_packets.empty()) audio_packets = packets;
+  }
+  if (video_packets == std::to_string(frames) && !audio_packets.empty() && audio_packets != "0") return true;
+  *problem = "the finished file " + partial_ + " holds " + (video_packets.empty() ? "no" : video_packets) + " of " +
+             std::to_string(frames) + " frames and " + (audio_packets.empty() ? "no" : audio_packets) +
+             " sound packets";
+  return false;
+}
+
+void RecordingFiles::Discard() {
+  if (audio_) std::fclose(audio_);
+  audio_ = nullptr;
+  if (chapters_) std::fclose(chapters_);
+  chapters_ = nullptr;
+  for (int* descriptor : {&partial_fd_, &video_fd_}) {
+    if (*descriptor >= 0) OsClose(*descriptor);
+    *descriptor = -1;
+  }
+  for (std::string* path : {&partial_, &video_path_, &audio_path_, &chapters_path_}) {
+    if (!path->empty()) OsRemove(*path);
+    path->clear();
+  }
+}
+
+bool RecordingFiles::CreatePart(const std::string& suffix, std::string* path, int* descriptor, std::string* error) {
+  *descriptor = CreatePartFile(target_, suffix, path);
+  if (*descriptor >= 0) return true;
+  path->clear();
+  *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+  return false;
+}
+
+bool RecordingFiles::OpenPart(const std::string& suffix, std::string* path, std::FILE** file, std::string* error) {
+  const int descriptor = CreatePartFile(target_, suffix, path);
+  *file = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
+  if (*file) return true;
+  *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+  if (descriptor >= 0) OsClose(descriptor);
+  return false;
+}
