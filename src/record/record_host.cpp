@@ -13,7 +13,6 @@
 #include <bit>
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 
 #include "host/show_point.h"
@@ -25,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/program_end.h"
 #include "record/ffmpeg_process.h"
+#include "record/lent_frames.h"
 #include "record/progress_line.h"
 #include "record/record_formats.h"
 #include "record/recording_files.h"
@@ -42,8 +42,9 @@ namespace {
 // The recorder paints and converts the frames itself and hands ffmpeg finished pictures in the encoder's own
 // pixel format (4:2:0 for .mp4 and .webm, 32-bit RGB for .mkv), so ffmpeg's single-threaded filter graph has
 // nothing to do: scaling 320 x 200 to 1440 x 1080 there alone runs at under three times real time. The painter
-// redraws only the rows that changed and a frame like the one before costs no conversion at all; its bytes go
-// through the pipe again and the encoder makes it a skipped frame.
+// redraws only what changed, the converter converts only that, straight into the copy that is lent to the pipe
+// (lent_frames.h), and a frame like the one before costs no conversion at all: the copy lent last goes through
+// the pipe again and the encoder makes it a skipped frame.
 constexpr int kDefaultWidth = 2 * kScreenWidth;
 constexpr int kDefaultHeight = 2 * kScreenHeight;
 static_assert(kDefaultWidth == kTextPixelWidth && kDefaultHeight == kTextPixelHeight);
@@ -82,13 +83,12 @@ class RecordHost final : public HeadlessHost {
         files_(options.record),
         width_(options.record_width),
         height_(options.record_height),
-        picture_(static_cast<size_t>(width_) * height_),
-        frame_bytes_(format_.yuv420 ? picture_.size() * 3 / 2 : picture_.size() * sizeof(uint32_t)),
+        picture_(format_.yuv420 ? static_cast<size_t>(width_) * height_ : 0),
+        lent_(width_, height_, format_.yuv420),
         samples_(2 * kMixChunkFrames),
         progress_(OsIsTerminal(2)) {
     child_processes_ = true;
     painter_.ConfigureFilling(width_, height_);
-    if (format_.yuv420) yuv_.resize(picture_.size() * 3 / 2);
   }
 
   ~RecordHost() override { Discard(); }
@@ -230,51 +230,31 @@ class RecordHost final : public HeadlessHost {
     if (failure_.empty()) failure_ = message;
   }
 
+  // Paints the frame into the next lent copy (the 4:2:0 formats: into picture_, then converts what changed into
+  // the copy) when it may differ from the frame before, and lends the encoder the frame.
   void WritePicture(const FrameRecord& frame) {
     if (!failure_.empty()) return;
-    bool changed = false;
+    std::string error;
+    if (!lent_.allocated() && !lent_.Allocate(video_.InputPipeBytes(), &error)) {
+      Fail(error);
+      return;
+    }
     if (!PictureUnchanged() || skipped_change_) {
       skipped_change_ = false;
-      changed = painter_.Paint(frame, picture_.data(), width_).width > 0;
-      if (format_.yuv420 && changed) {
+      if (!format_.yuv420) {
+        painter_.Paint(frame, reinterpret_cast<uint32_t*>(lent_.Next(false)), width_);
+        lent_.Written(painter_.Written());
+      } else if (painter_.Paint(frame, picture_.data(), width_).width > 0) {
+        const std::vector<PictureRect>& areas = painter_.Written();
+        const bool whole = areas.size() == 1 && areas[0].width == width_ && areas[0].height == height_;
+        uint8_t* copy = lent_.Next(whole);
         const size_t pixels = picture_.size();
-        yuv_converter_.Convert(picture_.data(), width_, painter_.Written(), yuv_.data(), &yuv_[pixels],
-                               &yuv_[pixels + pixels / 4]);
+        yuv_converter_.Convert(picture_.data(), width_, areas, copy, copy + pixels, copy + pixels + pixels / 4);
+        lent_.Written(areas);
       }
     }
-    std::string error;
-    const uint8_t* lent = LentFrame(changed);
-    if (lent && !video_.Lend(lent, frame_bytes_, &error)) Fail(error);
+    if (!video_.Lend(lent_.Last(), lent_.frame_bytes(), &error)) Fail(error);
     ++frames_;
-  }
-
-  // The frame to lend to the encoder's pipe: a copy of the finished frame in the next of the lent copies when it
-  // changed (the first frame always does), else the copy lent last once more. A copy is written again only
-  // after the frames lent since have filled the pipe, so ffmpeg has read all of it by then. Null (and the
-  // recording failed) when the copies find no memory.
-  const uint8_t* LentFrame(bool changed) {
-    if (!lent_) {
-      const size_t page = OsPageBytes();
-      lent_stride_ = (frame_bytes_ + page - 1) / page * page;
-      const size_t copies = 1 + (video_.InputPipeBytes() + lent_stride_ - 1) / lent_stride_;
-      lent_.reset(static_cast<uint8_t*>(OsAllocatePages(copies * lent_stride_)));
-      if (!lent_) {
-        Fail("not enough memory for " + std::to_string(copies) + " frames of " + std::to_string(width_) + " x " +
-             std::to_string(height_));
-        return nullptr;
-      }
-      lent_copies_ = copies;
-      lent_index_ = copies - 1;
-      changed = true;
-    }
-    uint8_t* copy = lent_.get() + lent_index_ * lent_stride_;
-    if (changed) {
-      lent_index_ = (lent_index_ + 1) % lent_copies_;
-      copy = lent_.get() + lent_index_ * lent_stride_;
-      std::memcpy(copy, format_.yuv420 ? yuv_.data() : reinterpret_cast<const uint8_t*>(picture_.data()),
-                  frame_bytes_);
-    }
-    return copy;
   }
 
   // The progress line: how far the show has run towards the clip's end (a time) or the show's, the frames and
@@ -363,14 +343,8 @@ class RecordHost final : public HeadlessHost {
   uint64_t frames_ = 0;         // video frames written
   const int width_, height_;    // the video's frame size
   FramePainter painter_;
-  std::vector<uint32_t> picture_;  // the frame as painted, bgr0 bytes
-  std::vector<uint8_t> yuv_;       // the frame in 4:2:0: the luma, blue and red planes
-  const size_t frame_bytes_;       // a frame as the encoder reads it
-  struct FreeLent {
-    void operator()(uint8_t* bytes) const { OsFreePages(bytes); }
-  };
-  std::unique_ptr<uint8_t[], FreeLent> lent_;  // the lent copies, page-aligned, lent_stride_ bytes apart
-  size_t lent_stride_ = 0, lent_copies_ = 0, lent_index_ = 0;
+  std::vector<uint32_t> picture_;  // the 4:2:0 formats: the frame as painted, bgr0 bytes, before its conversion
+  LentFrames lent_;                // the frames as the encoder reads them
   YuvConverter yuv_converter_;
   std::vector<int16_t> samples_;
   ProgressLine progress_;
