@@ -64,6 +64,12 @@ class HeadlessHost : public Host {
   bool KeysLeft() const { return next_key_ < keys_.size(); }
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
+  // For --stats: the frames that the host presented anew, and again unchanged. By default every retrace that was
+  // not left out, split by PictureUnchanged; a recording counts the frames its video holds.
+  struct Presented {
+    uint64_t frames = 0, unchanged = 0;
+  };
+  virtual Presented PresentedFrames() const { return {retraces_ - unchanged_ - left_out_, unchanged_}; }
   // A host that keeps real time: its pacer knows the time it gave up (for --stats).
   virtual const RealTimePacer* Pacer() const { return nullptr; }
   // The sound device asked for samples that were not ready (a host with an audio device counts them).

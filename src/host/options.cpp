@@ -27,9 +27,11 @@ std::string UsageText() {
          "                        share, .mkv lossless (VP9 in RGB, FLAC) to edit, .webm (VP9, Opus)\n"
          "  --record-size WxH     the video's frame size (default 640x400), for example 1440x1080; the picture\n"
          "                        fills it with sharp pixels and is shown at 4:3\n"
-         "  --record-preset NAME  fast (default) or upload (.mp4 for video sites: H.264 High, 1440x1080 unless\n"
-         "                        --record-size says otherwise, the sites' bit rates, AAC 384 kbit/s)\n"
-         "  --record-rate FPS     70 (default, one frame per retrace) or 60 (what a 60 Hz monitor shows)\n"
+         "  --record-preset NAME  fast (default) or upload (.mp4 for video sites: H.264 High, 1440x1080 at 60 fps\n"
+         "                        unless --record-size and --record-rate say otherwise, the sites' bit rates,\n"
+         "                        AAC 384 kbit/s)\n"
+         "  --record-rate FPS     70 (one frame per retrace; the default of fast) or 60 (what a 60 Hz monitor\n"
+         "                        shows; the default of upload)\n"
          "  --record-from WHERE   the video starts at a part (its name, as in the frame log) or a time of the\n"
          "                        show (SECONDS or M:SS, decimals allowed)\n"
          "  --record-to WHERE     the video ends after that part, or at that time\n"
@@ -230,7 +232,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int* exit_code) {
   if (!options.dump_frames.empty() && options.dump_dir.empty()) return fail("--dump-frames needs --dump-dir");
   if (options.dump_frames.empty() && !options.dump_dir.empty()) return fail("--dump-dir goes with --dump-frames");
   if (options.record.empty() && options.record_size_set) return fail("--record-size goes with --record");
-  if (options.record.empty() && (!options.record_preset.empty() || options.record_rate != 70 ||
+  if (options.record.empty() && (!options.record_preset.empty() || options.record_rate != 0 ||
                                  !options.record_from.empty() || !options.record_to.empty()))
     return fail("--record-preset, --record-rate, --record-from and --record-to go with --record");
   return options;

@@ -29,9 +29,9 @@ bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point) {
       (dot != std::string::npos && !digits(decimals, 3)) || (dot != std::string::npos && dot < seconds_at))
     return false;
   if (colon != std::string::npos && std::stoull(seconds) >= 60) return false;
-  const uint64_t ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
-                      (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
-  point->frame = (ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
+  point->ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
+              (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
+  point->frame = (point->ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
   return true;
 }
 
@@ -43,6 +43,19 @@ std::string PartNames() {
 
 std::string ShowPointSyntax() {
   return "neither a part of the show (" + PartNames() + ") nor a time (SECONDS or M:SS, for example 83.5 or 1:23.5)";
+}
+
+std::string EmptyStretchProblem(const std::string& from_name, const ShowPoint& from, const std::string& to_name,
+                                const ShowPoint& to) {
+  const std::string start = from_name.empty() ? "the start" : from_name;
+  const std::string before = to_name + " comes before " + start + ": the end must come after the start";
+  // An end part before the start part; the same part is that part's stretch.
+  if (from.part >= 0 && to.part >= 0) return to.part < from.part ? before : "";
+  if (from.part >= 0 || to.part >= 0) return "";
+  const uint64_t from_ms = from.frame == UINT64_MAX ? 0 : from.ms;
+  if (to.frame == UINT64_MAX || to.ms > from_ms) return "";
+  if (to.ms < from_ms) return before;
+  return to_name + " is the same moment as " + start + ": an empty clip; the end must come after the start";
 }
 
 bool ShowPartTracker::Note(const char* step) {

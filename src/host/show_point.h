@@ -7,8 +7,9 @@
 
 struct ShowPoint {
   int part = -1;  // a part: its place in kShowParts
-  // A time: the video frame (retrace - 1) shown at that moment (a start) or the first after it (an end).
-  // UINT64_MAX when no place was given.
+  // A time: its milliseconds from the first retrace, and the video frame (retrace - 1) shown at that moment (a
+  // start) or the first after it (an end). UINT64_MAX when no place was given.
+  uint64_t ms = 0;
   uint64_t frame = UINT64_MAX;
 };
 
@@ -19,6 +20,12 @@ bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point);
 std::string PartNames();
 // What ParseShowPoint takes, for the message of an option whose value it refused.
 std::string ShowPointSyntax();
+
+// Why a stretch of the show from one place to another holds no frame, when that is known before the show runs:
+// each named as its option was typed ("--record-from 10"; an empty from_name is the show's start). Empty when the
+// stretch holds frames, and when one is a part and the other a time (only the show's run says when a part starts).
+std::string EmptyStretchProblem(const std::string& from_name, const ShowPoint& from, const std::string& to_name,
+                                const ShowPoint& to);
 
 // The part of the show at each retrace, from the step that runs then (FrameRecord::step): a part's fade-out
 // belongs to it, and the show starts in its first part, the start screen.

@@ -41,8 +41,8 @@ const std::vector<RecordFormat>& Formats() {
 
 // What video sites' published upload advice asks for (YouTube's "Recommended upload encoding settings"): H.264
 // High profile in 4:2:0, two consecutive B-frames, a closed GOP of half the frame rate, the bit rate of the frame's
-// class for a high frame rate (48 to 60 frames a second; 60 and 70 are both), AAC-LC at 48 kHz and 384 kbit/s in
-// stereo, the index at the front, the BT.709 colours. x264's medium preset: the file's size is set by the bit
+// class for a high frame rate (48 to 60 frames a second; 60 is, and so is 70 for this), AAC-LC at 48 kHz and
+// 384 kbit/s in stereo, the index at the front, the BT.709 colours. x264's medium preset: the file's size is set by the bit
 // rate, so a slower preset only buys quality.
 struct UploadClass {
   int lines;  // a frame of up to this many rows

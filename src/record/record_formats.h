@@ -23,8 +23,10 @@ std::string FormatExtensions();
 
 // --record-preset upload: an .mp4 for a frame of this height at this rate, as video sites ask for it.
 RecordFormat UploadFormat(int height, int rate);
-// Its frame without --record-size: the 4:3 frame of the sites' 1080-row class, square pixels.
+// Its frame without --record-size: the 4:3 frame of the sites' 1080-row class, square pixels. Its rate without
+// --record-rate: 60 frames a second, the highest that the sites list (--record-rate 70 keeps every retrace).
 constexpr int kUploadWidth = 1440, kUploadHeight = 1080;
+constexpr int kUploadRate = 60;
 
 // Why the codec of the format cannot take frames of this size (a message without the option), or empty.
 std::string FrameSizeProblem(const RecordFormat& format, int width, int height);

@@ -170,6 +170,9 @@ class RecordHost final : public HeadlessHost {
   }
 
  protected:
+  // The video's frames: those painted anew, and those that repeat the frame before.
+  Presented PresentedFrames() const override { return {frames_ - unchanged_frames_, unchanged_frames_}; }
+
   // The last picture, with DOS's prompt below a text screen, for two more seconds.
   uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView /*view_left*/) override {
     return clip_ended_ ? 0 : kHoldRetraces;
@@ -239,7 +242,9 @@ class RecordHost final : public HeadlessHost {
       Fail(error);
       return;
     }
-    if (!PictureUnchanged() || skipped_change_) {
+    if (PictureUnchanged() && !skipped_change_) {
+      ++unchanged_frames_;
+    } else {
       skipped_change_ = false;
       if (!format_.yuv420) {
         painter_.Paint(frame, reinterpret_cast<uint32_t*>(lent_.Next(false)), width_);
@@ -341,6 +346,7 @@ class RecordHost final : public HeadlessHost {
   uint64_t audio_frames_ = 0;   // stereo frames mixed (those before the clip are not written)
   SoundMixer mixer_ = nullptr;  // while a module plays
   uint64_t frames_ = 0;         // video frames written
+  uint64_t unchanged_frames_ = 0;  // of them, frames that repeat the one before
   const int width_, height_;    // the video's frame size
   FramePainter painter_;
   std::vector<uint32_t> picture_;  // the 4:2:0 formats: the frame as painted, bgr0 bytes, before its conversion
@@ -376,16 +382,17 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
     sized.record_width = kUploadWidth;
     sized.record_height = kUploadHeight;
   }
+  if (options.record_rate == 0) sized.record_rate = upload ? kUploadRate : static_cast<int>(kRetracesPerSecond);
   ShowPoint from, to;
   if (!options.record_from.empty() && !ParseShowPoint(options.record_from, false, &from))
     return refuse("--record-from " + options.record_from + ": " + ShowPointSyntax());
   if (!options.record_to.empty() && !ParseShowPoint(options.record_to, true, &to))
     return refuse("--record-to " + options.record_to + ": " + ShowPointSyntax());
-  if ((from.part >= 0 && to.part >= 0 && to.part < from.part) ||
-      (from.part < 0 && to.part < 0 && to.frame <= (from.frame == UINT64_MAX ? 0 : from.frame)))
-    return refuse("--record-to " + options.record_to + " comes before " +
-                  (options.record_from.empty() ? "the start" : "--record-from " + options.record_from) +
-                  ": no video");
+  if (const std::string empty =
+          EmptyStretchProblem(options.record_from.empty() ? "" : "--record-from " + options.record_from, from,
+                              "--record-to " + options.record_to, to);
+      !empty.empty())
+    return refuse(empty);
   const int width = sized.record_width, height = sized.record_height;
   if (const std::string bad = FrameSizeProblem(*format, width, height); !bad.empty())
     return refuse("--record-size " + std::to_string(width) + "x" + std::to_string(height) + ": " + bad);
@@ -394,7 +401,7 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
   if (default_keys) ParseKeyScript("y 6", &keys, error);
 
   auto host = std::make_unique<RecordHost>(sized, std::move(keys), default_keys,
-                                           upload ? UploadFormat(height, options.record_rate) : *format, from, to);
+                                           upload ? UploadFormat(height, sized.record_rate) : *format, from, to);
   if (!host->Open(error, exit_code)) return nullptr;
   return host;
 }
