@@ -12,10 +12,10 @@
 namespace {
 
 // A frame of random areas a step (a dot curve's many small ones, bands, the whole frame), written into the copy
-// that Next gives as the painter (bgr0: exactly the areas) or the converter (4:2:0: the areas out to even bounds,
-// in the luma and both chroma planes) would, each byte the step's own value; the same bytes into a reference
-// frame kept whole. After each step the frame lent must be the reference, and the copy given must hold the frame
-// lent before it.
+// that Next gives as the painter (bgr0: exactly the areas, not known before) or the converter (4:2:0: the areas,
+// given to Next, out to even bounds in the luma and both chroma planes) would, each byte the step's own value; the
+// same bytes into a reference frame kept whole. After each step the frame lent must be the reference, and a copy
+// given for areas not known must hold the frame lent before it.
 void CheckLentFrames(int width, int height, bool yuv420, size_t pipe_bytes) {
   SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (yuv420 ? " 4:2:0" : " bgr0") + ", pipe " +
                std::to_string(pipe_bytes));
@@ -42,9 +42,10 @@ void CheckLentFrames(int width, int height, bool yuv420, size_t pipe_bytes) {
         areas.push_back({x, y, 1 + below(std::min(width - x, 40)), 1 + below(std::min(height - y, 5))});
       }
     }
-    const bool whole = kind == 0;
-    uint8_t* copy = lent.Next(whole);
-    if (!whole) {
+    // The converter's areas are known before it writes; the painter's are not. Before the first frame (written
+    // whole) nothing was lent.
+    uint8_t* copy = lent.Next(yuv420 ? areas : std::vector<PictureRect>{});
+    if (!yuv420 && step > 1) {
       ASSERT_EQ(std::memcmp(copy, reference.data(), bytes), 0) << "step " << step << ": the copy given";
     }
     const uint8_t value = static_cast<uint8_t>(step);
@@ -70,17 +71,17 @@ void CheckLentFrames(int width, int height, bool yuv420, size_t pipe_bytes) {
 }
 
 TEST(LentFrames, EachCopyGivenHoldsTheFrameLentLast) {
-  // Two copies and several; widths within one word of blocks and beyond it (more than 64 blocks of 32 pixels),
-  // odd sizes for bgr0.
+  // Each size with a pipe that one frame fills (two copies, written in place) and with a larger one (a frame of
+  // its own, copied); widths within one word of blocks and beyond it (more than 64 blocks of 32 pixels), odd
+  // sizes for bgr0.
   const struct {
     int width, height;
     bool yuv420;
-    size_t pipe_bytes;
-  } cases[] = {
-      {640, 400, true, 1 << 20}, {640, 400, false, 1 << 20}, {2, 2, true, 4096},     {1, 1, false, 4096},
-      {2210, 6, true, 1 << 16},  {2081, 7, false, 1 << 16},  {330, 202, true, 4096}, {333, 201, false, 1 << 20},
-  };
-  for (const auto& c : cases) CheckLentFrames(c.width, c.height, c.yuv420, c.pipe_bytes);
+  } sizes[] = {{640, 400, true}, {640, 400, false}, {2, 2, true},   {1, 1, false},
+               {2210, 6, true},  {2081, 7, false},  {330, 202, true}, {333, 201, false}};
+  for (const auto& size : sizes)
+    for (const size_t pipe_bytes : {size_t{4096}, size_t{1} << 20})
+      CheckLentFrames(size.width, size.height, size.yuv420, pipe_bytes);
 }
 
 }  // namespace

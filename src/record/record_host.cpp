@@ -17,7 +17,6 @@
 
 #include "host/show_point.h"
 #include "host/sound_track.h"
-#include "os/files.h"
 #include "os/os.h"
 #include "picture/frame.h"
 #include "picture/frame_painter.h"
@@ -247,12 +246,11 @@ class RecordHost final : public HeadlessHost {
     } else {
       skipped_change_ = false;
       if (!format_.yuv420) {
-        painter_.Paint(frame, reinterpret_cast<uint32_t*>(lent_.Next(false)), width_);
+        painter_.Paint(frame, reinterpret_cast<uint32_t*>(lent_.Next({})), width_);
         lent_.Written(painter_.Written());
       } else if (painter_.Paint(frame, picture_.data(), width_).width > 0) {
         const std::vector<PictureRect>& areas = painter_.Written();
-        const bool whole = areas.size() == 1 && areas[0].width == width_ && areas[0].height == height_;
-        uint8_t* copy = lent_.Next(whole);
+        uint8_t* copy = lent_.Next(areas);
         const size_t pixels = picture_.size();
         yuv_converter_.Convert(picture_.data(), width_, areas, copy, copy + pixels, copy + pixels + pixels / 4);
         lent_.Written(areas);
