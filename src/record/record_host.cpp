@@ -41,9 +41,9 @@ namespace {
 // The recorder paints and converts the frames itself and hands ffmpeg finished pictures in the encoder's own
 // pixel format (4:2:0 for .mp4 and .webm, 32-bit RGB for .mkv), so ffmpeg's single-threaded filter graph has
 // nothing to do: scaling 320 x 200 to 1440 x 1080 there alone runs at under three times real time. The painter
-// redraws only what changed, the converter converts only that, straight into the copy that is lent to the pipe
-// (lent_frames.h), and a frame like the one before costs no conversion at all: the copy lent last goes through
-// the pipe again and the encoder makes it a skipped frame.
+// redraws only what changed, the converter converts only that (a large frame straight into the copy that is lent
+// to the pipe: lent_frames.h), and a frame like the one before costs no conversion at all: the copy lent last goes
+// through the pipe again and the encoder makes it a skipped frame.
 constexpr int kDefaultWidth = 2 * kScreenWidth;
 constexpr int kDefaultHeight = 2 * kScreenHeight;
 static_assert(kDefaultWidth == kTextPixelWidth && kDefaultHeight == kTextPixelHeight);
@@ -232,8 +232,8 @@ class RecordHost final : public HeadlessHost {
     if (failure_.empty()) failure_ = message;
   }
 
-  // Paints the frame into the next lent copy (the 4:2:0 formats: into picture_, then converts what changed into
-  // the copy) when it may differ from the frame before, and lends the encoder the frame.
+  // Paints the frame where the lent frames say (the 4:2:0 formats: into picture_, then converts what changed
+  // there) when it may differ from the frame before, and lends the encoder the frame.
   void WritePicture(const FrameRecord& frame) {
     if (!failure_.empty()) return;
     std::string error;
