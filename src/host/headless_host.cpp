@@ -186,6 +186,7 @@ void HeadlessHost::PrintStats() const {
   const OsUsage usage = OsResourceUsage();
   const double show_s = static_cast<double>(retraces_) / kRetracesPerSecond;
   const double per_show_s = show_s > 0 ? 1 / show_s : 0;
+  const Presented presented = PresentedFrames();
   std::fprintf(stderr,
                "skyward: stats\n"
                "  retraces shown             %llu (%.1f s of show)\n",
@@ -199,7 +200,7 @@ void HeadlessHost::PrintStats() const {
                "  left out (late)            %llu\n"
                "  audio underruns            %llu\n"
                "  CPU per second of show     %.4f s (%.2f s in all)\n",
-               static_cast<unsigned long long>(FramesPresented()), static_cast<unsigned long long>(unchanged_),
+               static_cast<unsigned long long>(presented.frames), static_cast<unsigned long long>(presented.unchanged),
                static_cast<unsigned long long>(left_out_), static_cast<unsigned long long>(AudioUnderruns()),
                usage.cpu_s * per_show_s, usage.cpu_s);
   if (child_processes_)

@@ -86,9 +86,6 @@ class HeadlessHost : public Host {
   }
   // Whether the host's output plays the music, so that an unseen part must mix it (the headless host's does not).
   virtual bool HearsSound() const { return false; }
-  // The frames that the host's output presented (for --stats): by default every seen retrace that changed the
-  // picture and was not left out.
-  virtual uint64_t FramesPresented() const { return retraces_ - unchanged_ - left_out_; }
   // Real time that the host gave up because the show was too far behind it, and the presentations it would
   // have held (for --stats); a host without real time counts the gaps between retraces itself.
   virtual bool GivenUp(int64_t* /*ns*/, uint64_t* /*presentations*/) const { return false; }
@@ -112,6 +109,13 @@ class HeadlessHost : public Host {
   int FrameLogErrorNumber() const;
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
+  // For --stats: the frames that the host presented anew, and again unchanged. By default every retrace that was
+  // not left out, split by PictureUnchanged; a recording counts the frames its video holds.
+  struct Presented {
+    uint64_t frames = 0, unchanged = 0;
+  };
+  virtual Presented PresentedFrames() const { return {retraces_ - unchanged_ - left_out_, unchanged_}; }
+  uint64_t UnchangedRetraces() const { return unchanged_; }
   // The sound device asked for samples that were not ready (a host with an audio device counts them).
   virtual uint64_t AudioUnderruns() const { return 0; }
   // The host's work is partly done by child processes (the recorder's encoders): --stats counts them apart.

@@ -80,7 +80,8 @@ class RealTimeHost : public HeadlessHost {
   // The viewer can always type.
   void WaitForKey() override { IdleToNextRetrace(); }
   bool HearsSound() const override { return true; }
-  uint64_t FramesPresented() const override { return presented_; }
+  // The pictures drawn anew; the rest of the retraces are the same picture, or left out.
+  Presented PresentedFrames() const override { return {presented_, UnchangedRetraces()}; }
   bool GivenUp(int64_t* ns, uint64_t* presentations) const override;
 
  private:
