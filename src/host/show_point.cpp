@@ -71,10 +71,3 @@ int PartOfStep(const char* step, int part) {
 bool StartReached(const ShowPoint& point, uint64_t retrace, int part) {
   return point.part >= 0 ? part >= point.part : point.frame == UINT64_MAX || retrace - 1 >= point.frame;
 }
-
-bool ShowPartTracker::Note(const char* step) {
-  const int part = PartOfStep(step, part_);
-  if (part == part_) return false;
-  part_ = part;
-  return true;
-}

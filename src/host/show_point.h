@@ -35,14 +35,3 @@ std::string EmptyStretchProblem(const std::string& from_name, const ShowPoint& f
 int PartOfStep(const char* step, int part);
 // Whether a start point is reached at this retrace, the part then being part.
 bool StartReached(const ShowPoint& point, uint64_t retrace, int part);
-
-// The part of the show at each retrace, from the step that runs then (FrameRecord::step).
-class ShowPartTracker {
- public:
-  // The step of the next retrace: whether a new part starts there.
-  bool Note(const char* step);
-  int part() const { return part_; }
-
- private:
-  int part_ = 0;
-};

@@ -16,6 +16,8 @@
 #include <filesystem>
 
 #include "host/show_point.h"
+#include "host/framed_host.h"
+#include "host/program.h"
 #include "host/sound_track.h"
 #include "os/files.h"
 #include "os/os.h"
@@ -57,7 +59,6 @@ constexpr uint64_t kHoldRetraces = 2 * kRetracesPerSecond;
 constexpr uint64_t kRecordingRetraces = kShowRetraces + kHoldRetraces;
 // The rate of the silent sound track of a recording without music.
 constexpr uint32_t kSilentRate = 16000;
-constexpr int kMixChunkFrames = 4096;
 
 // Exit codes (sysexits): bad target, no ffmpeg, cannot create the files, failed while recording.
 constexpr int kExitUsage = 64;
@@ -70,11 +71,14 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
-class RecordHost final : public HeadlessHost {
+// The recorder on the framed base: the show one retrace a step as fast as the encoder takes the frames, the music
+// cut at each retrace. A clip is a run seen from its start (the retraces before it run unseen, the music mixed
+// as far as them) that the recorder ends where the clip ends.
+class RecordHost final : public FramedHost {
  public:
   RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, RecordFormat format,
              ShowPoint from, ShowPoint to)
-      : HeadlessHost(options, std::move(keys)),
+      : FramedHost(options, std::move(keys), 0),
         default_keys_(default_keys),
         format_(std::move(format)),
         rate_(options.record_rate),
@@ -85,13 +89,15 @@ class RecordHost final : public HeadlessHost {
         height_(options.record_height),
         picture_(format_.yuv420 ? static_cast<size_t>(width_) * height_ : 0),
         lent_(width_, height_, format_.yuv420),
-        samples_(2 * kMixChunkFrames),
         progress_(OsIsTerminal(2)) {
     child_processes_ = true;
     painter_.ConfigureFilling(width_, height_);
   }
 
-  ~RecordHost() override { Discard(); }
+  ~RecordHost() override {
+    StopStepper();
+    Discard();
+  }
 
   // Creates the recording's files and starts the video encoder. False with a message and an exit code.
   bool Open(std::string* error, int* exit_code) {
@@ -114,29 +120,12 @@ class RecordHost final : public HeadlessHost {
 
   void Start() override {
     if (default_keys_) std::fprintf(stderr, "skyward: recording with music at the fastest speed (keys: y 6)\n");
-    HeadlessHost::Start();
+    FramedHost::Start();
     started_ = std::chrono::steady_clock::now();
   }
 
-  // The player's mix is written at its own rate; the rate of the first module is the rate of the whole track.
-  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
-    if (audio_rate_ == 0) audio_rate_ = mix_rate_hz;
-    if (mix_rate_hz != audio_rate_) {
-      progress_.Clear();
-      std::fprintf(stderr, "skyward: the recording's sound runs at %u Hz; a module at %u Hz stays silent\n",
-                   audio_rate_, mix_rate_hz);
-      return false;
-    }
-    WriteAudioUntil(AudioFramesAtClock(audio_rate_, ClockNs));  // silence up to this moment
-    mixer_ = mixer;
-    return true;
-  }
-
-  void CloseSound() override {
-    if (!mixer_) return;
-    WriteAudioUntil(AudioFramesAtClock(audio_rate_, ClockNs));  // the mix up to this moment
-    mixer_ = nullptr;
-  }
+  // The clip's start is the recording's: --record-from, not --start-at.
+  void StartAt(ShowPoint /*point*/, bool /*after_answers*/) override { SeenFrom(from_); }
 
   int Finish(int exit_code, std::string* error) override {
     progress_.Clear();
@@ -147,7 +136,7 @@ class RecordHost final : public HeadlessHost {
                      ? "the show ended before --record-from " + options().record_from
                      : "no retrace of the show lies between --record-from " + options().record_from +
                            " and --record-to " + options().record_to;
-    const int finished = HeadlessHost::Finish(exit_code, &log_error);
+    const int finished = FramedHost::Finish(exit_code, &log_error);
     // Exit codes from 128 on are a stop signal; below, the show has ended its own way and the recording shows it.
     std::string problem = failure_;
     const std::string& target = options().record;
@@ -178,19 +167,25 @@ class RecordHost final : public HeadlessHost {
     return clip_ended_ ? 0 : kHoldRetraces;
   }
 
-  void Present(const FrameRecord& frame) override {
+  // The player's mix at its own rate: the rate of the first module is the rate of the whole track.
+  void OtherRate(uint32_t mix_rate_hz) override {
+    progress_.Clear();
+    std::fprintf(stderr, "skyward: the recording's sound runs at %u Hz; a module at %u Hz stays silent\n",
+                 Track().Rate(), mix_rate_hz);
+  }
+
+  void Frame(const FrameRecord& frame) override {
     if (clip_ended_) return;
     retrace_ = frame.retrace;
-    const bool new_part = parts_.Note(frame.step);
-    if (clip_first_ != 0 && ClipEndsAt(frame.retrace)) {
+    if (clip_first_ == 0) clip_first_ = frame.retrace;  // the run's first seen retrace
+    if (ClipEndsAt(frame.retrace)) {
       clip_ended_ = true;
       EndProgram(0);
     }
-    if (clip_first_ == 0 && ClipStartsAt(frame.retrace) && !ClipEndsAt(frame.retrace)) clip_first_ = frame.retrace;
-    if (clip_first_ != 0 && (chapters_at_.empty() || new_part)) chapters_at_.emplace_back(frame.retrace, parts_.part());
-    WriteAudioUntil(AudioFramesAtVideoFrame(audio_rate_, frame.retrace - 1));
+    if (chapters_at_.empty() || Part() != chapters_at_.back().second) chapters_at_.emplace_back(frame.retrace, Part());
+    WriteSound();
     // At 60 frames a second a retrace that no frame's moment falls into is left out, one in seven.
-    if (clip_first_ != 0 && frames_ * kRetracesPerSecond / rate_ <= frame.retrace - clip_first_)
+    if (frames_ * kRetracesPerSecond / rate_ <= frame.retrace - clip_first_)
       WritePicture(frame);
     else if (!PictureUnchanged())
       skipped_change_ = true;
@@ -200,17 +195,8 @@ class RecordHost final : public HeadlessHost {
   }
 
  private:
-  bool ClipStartsAt(uint64_t retrace) const {
-    return from_.part >= 0 ? parts_.part() >= from_.part : from_.frame == UINT64_MAX || retrace - 1 >= from_.frame;
-  }
   // --record-to a part: the clip ends where a later part starts; a time: at the first frame after it.
-  bool ClipEndsAt(uint64_t retrace) const {
-    return to_.part >= 0 ? parts_.part() > to_.part : retrace - 1 >= to_.frame;
-  }
-  // The first stereo frame of the sound that the clip holds; none before its first retrace is known.
-  uint64_t ClipAudioStart() const {
-    return clip_first_ == 0 ? UINT64_MAX : AudioFramesAtVideoFrame(audio_rate_, clip_first_ - 1);
-  }
+  bool ClipEndsAt(uint64_t retrace) const { return to_.part >= 0 ? Part() > to_.part : retrace - 1 >= to_.frame; }
 
   // The chapters as ffmpeg's metadata file: one per part in the clip, from the retrace where it starts to the
   // next one's start, the last to the video's end. The time base counts both 70ths and 60ths of a second.
@@ -266,41 +252,30 @@ class RecordHost final : public HeadlessHost {
   void ShowProgress() {
     const uint64_t last =
         std::max(retrace_, to_.part < 0 && to_.frame != UINT64_MAX ? to_.frame : kRecordingRetraces);
-    const double bytes = static_cast<double>(files_.VideoBytes()) +
-                         4.0 * static_cast<double>(audio_frames_ - std::min(audio_frames_, ClipAudioStart()));
+    const double bytes = static_cast<double>(files_.VideoBytes()) + 4.0 * static_cast<double>(sound_frames_);
     progress_.Show(started_, retrace_, last, frames_, bytes);
   }
 
   // The host core's message when no key can come goes on a line of its own too.
   void WaitForKey() override {
     if (!KeysLeft()) progress_.Clear();
-    HeadlessHost::WaitForKey();
+    FramedHost::WaitForKey();
   }
 
   // The show's text on standard output goes on a line of its own, above the progress line.
   void ConsoleLine(const std::string& line) override {
     progress_.Clear();
-    HeadlessHost::ConsoleLine(line);
+    FramedHost::ConsoleLine(line);
   }
 
-  // Writes the track up to total stereo frames: the mix while a module plays, silence otherwise. Before the
-  // track's rate is known (no module yet) nothing is written; the silence is written when it is.
-  void WriteAudioUntil(uint64_t total) {
-    while (audio_rate_ != 0 && audio_frames_ < total && failure_.empty()) {
-      const int count = static_cast<int>(std::min<uint64_t>(total - audio_frames_, kMixChunkFrames));
-      if (mixer_)
-        mixer_(samples_.data(), count);
-      else
-        std::fill_n(samples_.begin(), 2 * count, int16_t{0});
-      // The sound before the clip is mixed (the player's state goes on) but not written.
-      const uint64_t begin = ClipAudioStart();
-      const size_t skip = static_cast<size_t>(
-          audio_frames_ >= begin ? 0 : std::min<uint64_t>(begin - audio_frames_, static_cast<uint64_t>(count)));
-      const size_t kept = static_cast<size_t>(count) - skip;
-      std::string error;
-      if (kept > 0 && !files_.WriteSound(&samples_[2 * skip], kept, &error)) Fail(error);
-      audio_frames_ += static_cast<uint64_t>(count);
-    }
+  // The track's samples since the last frame into the sound's file (none before its rate is known).
+  void WriteSound() {
+    std::vector<int16_t>& samples = Track().Samples();
+    std::string error;
+    if (failure_.empty() && !samples.empty() && !files_.WriteSound(samples.data(), samples.size() / 2, &error))
+      Fail(error);
+    sound_frames_ += samples.size() / 2;
+    samples.clear();
   }
 
   // The end: the rest of the track, the video encoder's end, then the files' end (the mux, the check, the rename).
@@ -309,18 +284,21 @@ class RecordHost final : public HeadlessHost {
       *problem = "the recording holds no frame";
       return false;
     }
-    if (audio_rate_ == 0) audio_rate_ = kSilentRate;
-    // The track as long as the video: to the show's moment of the clip's start and frames_ at the video's rate.
+    // The track as long as the video: to the show's moment of the clip's start and frames_ at the video's rate;
+    // a recording without music is silent at kSilentRate.
+    const uint32_t audio_rate = Track().Rate() != 0 ? Track().Rate() : kSilentRate;
     const uint64_t rate = static_cast<uint64_t>(rate_);
-    WriteAudioUntil(static_cast<uint64_t>(static_cast<unsigned __int128>(audio_rate_) *
-                                          ((clip_first_ - 1) * rate + frames_ * kRetracesPerSecond) /
-                                          (kRetracesPerSecond * rate)));
+    Track().UntilAudioFrames(static_cast<uint64_t>(static_cast<unsigned __int128>(audio_rate) *
+                                                   ((clip_first_ - 1) * rate + frames_ * kRetracesPerSecond) /
+                                                   (kRetracesPerSecond * rate)),
+                             audio_rate);
+    WriteSound();
     if (!failure_.empty()) {
       *problem = failure_;
       return false;
     }
     if (!files_.EndStreams(Chapters(), problem) || !video_.Wait(problem) || StopSignal) return false;
-    return files_.Finish(format_, audio_rate_, frames_, problem);
+    return files_.Finish(format_, audio_rate, frames_, problem);
   }
 
   // Ends the encoder and removes every file of this recording but a completed target.
@@ -334,16 +312,13 @@ class RecordHost final : public HeadlessHost {
   const int rate_;             // video frames a second: 70, or 60
   const ShowPoint from_, to_;  // the clip's start and end
   RecordingFiles files_;
-  ShowPartTracker parts_;      // the part of the show at the last retrace
   uint64_t retrace_ = 0;       // the last retrace
   uint64_t clip_first_ = 0;    // the clip's first retrace, once it has started
   bool clip_ended_ = false;    // the clip has ended before the show
   std::vector<std::pair<uint64_t, int>> chapters_at_;  // the retrace where each part in the clip starts
   bool skipped_change_ = false;  // a retrace left out of the video changed the picture: paint the next one
   FfmpegProcess video_;
-  uint32_t audio_rate_ = 0;     // 0 until the first module starts
-  uint64_t audio_frames_ = 0;   // stereo frames mixed (those before the clip are not written)
-  SoundMixer mixer_ = nullptr;  // while a module plays
+  uint64_t sound_frames_ = 0;   // stereo frames written
   uint64_t frames_ = 0;         // video frames written
   uint64_t unchanged_frames_ = 0;  // of them, frames that repeat the one before
   const int width_, height_;    // the video's frame size
@@ -351,11 +326,40 @@ class RecordHost final : public HeadlessHost {
   std::vector<uint32_t> picture_;  // the 4:2:0 formats: the frame as painted, bgr0 bytes, before its conversion
   LentFrames lent_;                // the frames as the encoder reads them
   YuvConverter yuv_converter_;
-  std::vector<int16_t> samples_;
   ProgressLine progress_;
   std::string failure_;  // the first write error; the show ends at the next retrace
   std::chrono::steady_clock::time_point started_;
 };
+
+// Why a clip holds no frame, found before anything is written by runs of the show without output: a start that
+// the show with these keys never reaches, or an end before it where one is a part and the other a time (which
+// only a run can order). Empty when the clip holds frames. The machine is reset for the recording's run.
+std::string ClipProblem(const Options& options, const std::vector<ScriptedKey>& keys, const ShowPoint& from,
+                        const ShowPoint& to) {
+  if (!from.Set()) return "";
+  std::string problem;
+  const PointFound start = FindShowPoint(options, keys, from);
+  if (start.retrace == 0) {
+    problem = "--record-from " + options.record_from + ": the show " +
+              (start.waits_for_key ? "waits for a key at retrace " + std::to_string(start.last_retrace) +
+                                         ", and the key script has no more keys"
+                                   : "ends at retrace " + std::to_string(start.last_retrace) + ", before it gets there");
+  } else if (to.Set() && (from.part < 0) != (to.part < 0)) {
+    // The clip's end: the first retrace after the time, or where the part after the end's part starts.
+    uint64_t end = to.frame + 1;
+    if (to.part >= 0) {
+      ShowPoint after;
+      after.part = to.part + 1;
+      end = static_cast<size_t>(after.part) < kShowParts.size() ? FindShowPoint(options, keys, after).retrace : 0;
+    }
+    if (end != 0 && end <= start.retrace)
+      problem = "--record-to " + options.record_to + " comes before --record-from " + options.record_from +
+                " (which the show reaches at retrace " + std::to_string(start.retrace) +
+                "): the end must come after the start";
+  }
+  ResetMachine(MachineSetupOf(options));
+  return problem;
+}
 
 }  // namespace
 
@@ -400,6 +404,7 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
   const bool default_keys = options.keys.empty();
   std::vector<ScriptedKey> keys = options.key_script;
   if (default_keys) ParseKeyScript("y 6", &keys, error);
+  if (const std::string problem = ClipProblem(sized, keys, from, to); !problem.empty()) return refuse(problem);
 
   auto host = std::make_unique<RecordHost>(sized, std::move(keys), default_keys,
                                            upload ? UploadFormat(height, sized.record_rate) : *format, from, to);

@@ -107,12 +107,21 @@ done <<'END'
 5 5.5 351 35
 END
 
-# A clip whose start the show never reaches (the short show ends in the first scroll text) is a failed recording.
-status=0
-"$skyward" --record never.mp4 --record-from PlasmaCloud "${short_show[@]}" >/dev/null 2>never.err || status=$?
-expect_equal "clip never started: exit code" 74 "$status"
-grep -q "recording failed: the show ended before --record-from PlasmaCloud; never.mp4 was not written" never.err ||
-  fail "clip never started: $(cat never.err)"
+# A clip whose start the show never reaches (the short show ends in the first scroll text), or whose end comes
+# before its start (a time and a part, which only a run of the show can order), is a bad value: 64 before
+# anything is written.
+while IFS='|' read -r what options message; do
+  status=0
+  # shellcheck disable=SC2086
+  "$skyward" --record never.mp4 $options "${short_show[@]}" >/dev/null 2>never.err || status=$?
+  expect_equal "$what: exit code" 64 "$status"
+  grep -qF -- "$message" never.err || fail "$what: $(cat never.err)"
+  [[ ! -e never.mp4 && -z $(find . -maxdepth 1 -name '.never.mp4*') ]] || fail "$what: a file was written"
+done <<'END'
+clip never started|--record-from PlasmaCloud|--record-from PlasmaCloud: the show ends at retrace
+a time's clip ending with an earlier part|--record-from 0:15 --record-to DotCurve|--record-to DotCurve comes before --record-from 0:15
+a part's clip ending at an earlier time|--record-from ElasticCurve --record-to 0:14|--record-to 0:14 comes before --record-from ElasticCurve
+END
 
 # 60 frames a second: frame k shows what the monitor showed at k / 60 s, retrace floor(7k / 6) + 1, so the
 # frames around k = 702 (six frames over seven retraces of the dot curve, each unlike the one before) leave out
@@ -131,17 +140,18 @@ expect_equal "60 fps sound bytes" $((4 * (16000 * ((6 * retraces + 6) / 7) / 60)
 expect_equal "60 fps chapters" "$(part_starts whole.log)" "$(chapters sixty.mkv 1)"
 
 # --stats of a clip and of 60 frames a second: the frames presented and those skipped as unchanged are the
-# frames that the video holds, while the retraces shown are all that the show ran (the clip's to the retrace
-# where it ended).
-while read -r video err ran; do
-  read -r shown presented unchanged <<<"$(awk '/retraces shown/ { s = $3 } /frames presented/ { p = $3 }
-    /skipped as unchanged/ { u = $4 } END { print s, p, u }' "$err")"
+# frames that the video holds; the retraces shown are those from the clip's start to the retrace where it ended,
+# the ones before it ran unseen.
+while read -r video err ran unseen; do
+  read -r shown presented unchanged before <<<"$(awk '/retraces shown/ { s = $3 } /frames presented/ { p = $3 }
+    /skipped as unchanged/ { u = $4 } /retraces run unseen/ { b = $4 } END { print s, p, u, b + 0 }' "$err")"
   expect_equal "$video --stats: frames presented and unchanged" "$(probe "$video" v:0 nb_read_packets)" \
     "$((presented + unchanged))"
   expect_equal "$video --stats: retraces shown" "$ran" "$shown"
+  expect_equal "$video --stats: retraces run unseen" "$unseen" "$before"
 done <<END
-clip.mkv clip.err $((last + 1))
-sixty.mkv sixty.err $retraces
+clip.mkv clip.err $((last + 1 - 801)) 801
+sixty.mkv sixty.err $retraces 0
 END
 
 # The lossless .mkv in Debian's Chromium (tests/web/video_pixels.js): a frame of the intro picture at 640 x 480
