@@ -259,18 +259,20 @@ TEST_F(Core, ResetAndASecondLoadEqualAFreshLoad) {
 TEST_F(Core, AGamepadAloneAnswersAndSkipsParts) {
   Frontend frontend(SKYWARD_LIBRETRO_CORE);
   frontend.variables = {{"skyward_machine", "486dx2"}, {"skyward_answers", "ask"}};
-  // A (music yes), then Up (speed 6), then Start during the dot curve.
+  // A (music yes), then Up (speed 6), then Start during the dot curve, held for six seconds: a button is one key
+  // press when it goes down, however long it is held, so the elastic curve after the dot curve runs on.
   frontend.pad = {{10, 1 << RETRO_DEVICE_ID_JOYPAD_A},  {14, 0},
                   {20, 1 << RETRO_DEVICE_ID_JOYPAD_UP}, {24, 0},
-                  {1300, 1 << RETRO_DEVICE_ID_JOYPAD_START}, {1304, 0}};
+                  {1300, 1 << RETRO_DEVICE_ID_JOYPAD_START}, {1720, 0}};
   ASSERT_TRUE(frontend.Load());
-  frontend.Run(1600);
+  frontend.Run(1700);
   frontend.Unload();
   EXPECT_EQ(frontend.sample_rate, 16000.0);
   const std::vector<std::string> core = Lines(ReadTextFile(dir_ + "/core.log"));
-  ASSERT_GT(core.size(), 1600u);
+  ASSERT_GT(core.size(), 1700u);
   EXPECT_NE(core[1250].find("DotCurve"), std::string::npos) << core[1250];
   EXPECT_EQ(core[1600].find("DotCurve"), std::string::npos) << "Start did not end the dot curve: " << core[1600];
+  EXPECT_NE(core[1700].find("ElasticCurve"), std::string::npos) << "the held button pressed again: " << core[1700];
 }
 
 TEST_F(Core, BadContentFailsTheLoadOrEndsWithTheShowsError) {
