@@ -149,6 +149,12 @@ int RunShow(HeadlessHost& host) {
     RunDemo();
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
+  } catch (...) {
+    // Out of memory (std::bad_alloc) or a fault of a host's: the show ends here too, and whoever runs it hears why.
+    MusicStop();
+    CloseAllFiles();
+    SetHost(nullptr);
+    throw;
   }
   // Music and open files never outlive the program, whichever way it ends.
   MusicStop();
