@@ -9,6 +9,7 @@
 
 #include "host/headless_host.h"
 #include "host/pacer.h"
+#include "host/key_script.h"
 #include "host/pc_keys.h"
 #include "os/os.h"
 #include "platform/clock.h"
@@ -100,6 +101,7 @@ class RealTimeHost : public HeadlessHost {
   int64_t paused_at_ns_ = 0;
   std::vector<HostKey> jumps_;    // the jumps asked for, made in turn at the next wake
   int jump_part_ = -1;            // the part that the last jump goes to (-1: a time)
+  std::vector<ScriptedKey> answers_;  // the viewer's answers, typed at the start of a jump's run
   ShowPoint after_answers_;       // --start-at, left until the viewer has answered the start screen
   int end_code_ = -1;             // the exit code the viewer ended the program with (EndShow)
   bool ended_unseen_ = false;     // the show ended before the point that its run was to be seen from
