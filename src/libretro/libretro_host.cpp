@@ -44,7 +44,7 @@ void LibretroHost::Frame(const FrameRecord& frame) {
 
 void LibretroHost::ConsoleLine(const std::string& line) {
   last_line_ = line;
-  messages_.emplace_back(0, line);
+  if (!Unseen()) messages_.emplace_back(0, line);  // a restore's run says nothing before its retrace
 }
 
 void LibretroHost::OtherRate(uint32_t /*mix_rate_hz*/) {
