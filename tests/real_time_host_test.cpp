@@ -246,6 +246,7 @@ TEST(RealTime, JumpsGoToThePartStartsOfARunWithTheAnswers) {
     int64_t at_ns;  // when the keys are pressed
     std::vector<HostKey> keys;
     int part;       // where the run after them starts
+    bool asked = false;  // the part asked for by the host's own list instead of keys
   } cases[] = {
       {"next from the dot curve", 12'500 * kMs, {HostKey::NextPart}, 3},
       {"previous, three seconds into the dot curve", 14'500 * kMs, {HostKey::PreviousPart}, 2},
@@ -253,6 +254,7 @@ TEST(RealTime, JumpsGoToThePartStartsOfARunWithTheAnswers) {
        {HostKey::PreviousPart}, 2},
       // The second before the first's run has read its answers.
       {"next three times at once", 12'500 * kMs, {HostKey::NextPart, HostKey::NextPart, HostKey::NextPart}, 5},
+      {"a part from the host's list", 12'500 * kMs, {}, 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,6 +267,7 @@ TEST(RealTime, JumpsGoToThePartStartsOfARunWithTheAnswers) {
         pressed = true;
         before = h.stepped.size();
         for (const HostKey key : c.keys) h.Press(key);
+        if (c.asked) h.JumpToPartAsked(c.part);
       }
     });
     ASSERT_TRUE(pressed);

@@ -74,7 +74,7 @@ void RealTimeHost::WaitForEvents(int64_t timeout_ns) {
 
 int64_t RealTimeHost::Tick(int64_t now_ns) {
   PollEvents();
-  for (const HostKey key : jumps_) Jump(key);
+  for (const JumpAsked jump : jumps_) Jump(jump);
   jumps_.clear();
   if (Ended()) return now_ns;
   if (Unseen()) return ShowFirstSeen(now_ns);
@@ -184,17 +184,21 @@ void RealTimeHost::RunHostKey(HostKey key) {
     case HostKey::NextPart:
     case HostKey::PreviousPart:
     case HostKey::StartScreen:
-      jumps_.push_back(key);
+      jumps_.push_back({key, 0});
       return;
   }
   ShowState(paused_, muted_);
 }
 
+void RealTimeHost::JumpToPartAsked(int part) {
+  if (part >= 0 && part < static_cast<int>(kShowParts.size())) jumps_.push_back({HostKey::None, part});
+}
+
 // A jump goes where a run with the viewer's answers and no other key is at that part's start: a new run on a
 // fresh machine, unseen up to there. Pause, mute and full screen stay; the picture stays until the new one.
-void RealTimeHost::Jump(HostKey key) {
+void RealTimeHost::Jump(JumpAsked jump) {
   keys_.ReleaseAll();
-  if (key == HostKey::StartScreen) {
+  if (jump.key == HostKey::StartScreen || (jump.key == HostKey::None && jump.part == 0)) {
     JumpToPart(0);
     return;
   }
@@ -206,8 +210,9 @@ void RealTimeHost::Jump(HostKey key) {
   const int part = jumping ? jump_part_ : Part();
   const uint64_t at = frame_ ? frame_->retrace : 0;
   const uint64_t in_part = at >= PartStarted() ? at - PartStarted() : 0;
-  int target = part + 1;
-  if (key == HostKey::PreviousPart) target = !jumping && in_part > kRestartPartAfter ? part : part - 1;
+  int target = jump.part;
+  if (jump.key == HostKey::NextPart) target = part + 1;
+  if (jump.key == HostKey::PreviousPart) target = !jumping && in_part > kRestartPartAfter ? part : part - 1;
   if (target >= static_cast<int>(kShowParts.size())) return;
   JumpToPart(target);
 }

@@ -31,6 +31,9 @@ class RealTimeHost : public HeadlessHost {
   int ExitCode() const;
   // --start-at: seen from that point; after_answers: the jump there is made once the viewer has answered.
   void StartAt(ShowPoint point, bool after_answers) override;
+  // A jump to a part (its place in kShowParts; 0 the start screen) asked for by the host's own controls (the
+  // page's list of parts), made at the next wake as the jump keys' are.
+  void JumpToPartAsked(int part);
 
   static constexpr int kMostSkipped = 6;  // a late show still shows every seventh retrace
   static constexpr int64_t kUnseenSliceNs = 20'000'000;  // an unseen run, between two looks at the host's events
@@ -86,10 +89,15 @@ class RealTimeHost : public HeadlessHost {
   bool GivenUp(int64_t* ns, uint64_t* presentations) const override;
 
  private:
+  // A jump: by a jump key, or (HostKey::None) to a part.
+  struct JumpAsked {
+    HostKey key;
+    int part;
+  };
   int64_t ShowFirstSeen(int64_t now_ns);
   void Deliver(PcKeyPress press);
   void ShowPicture(bool changed);
-  void Jump(HostKey key);
+  void Jump(JumpAsked jump);
   void JumpToPart(int part);
 
   RealTimePacer pacer_;
@@ -99,7 +107,7 @@ class RealTimeHost : public HeadlessHost {
   uint64_t presented_ = 0;
   bool paused_ = false, muted_ = false;
   int64_t paused_at_ns_ = 0;
-  std::vector<HostKey> jumps_;    // the jumps asked for, made in turn at the next wake
+  std::vector<JumpAsked> jumps_;  // the jumps asked for, made in turn at the next wake
   int jump_part_ = -1;            // the part that the last jump goes to (-1: a time)
   std::vector<ScriptedKey> answers_;  // the viewer's answers, typed at the start of a jump's run
   ShowPoint after_answers_;       // --start-at, left until the viewer has answered the start screen
