@@ -150,9 +150,13 @@ void FrameLog::Write(const FrameRecord& frame) {
   if (!file_) return;
   static const char* const kViewNames[] = {"text", "chained", "unchained"};
   const uint64_t ns = RetraceTimeNs(frame.retrace);
-  // The CRC of 64,000 pixels is most of a line's cost, and most retraces change the picture or the palette alone.
+  // The CRC of 64,000 pixels is most of a line's cost, and most retraces change the picture or the palette alone,
+  // a picture mostly in some of its rows.
   const bool follows = logged_retrace_ != 0 && frame.retrace == logged_retrace_ + 1;
-  if (!follows || !frame.same_screen_as_last) screen_crc_ = ScreenCrc(frame);
+  if (frame.view != DisplayView::Text)
+    screen_crc_ = picture_crc_.Of(frame);
+  else if (!follows || !frame.same_screen_as_last)
+    screen_crc_ = ScreenCrc(frame);
   if (!follows || (!frame.same_as_last && frame.dac != dac_)) {
     dac_crc_ = DacCrc(frame);
     dac_ = frame.dac;
