@@ -40,6 +40,7 @@ class FrameLog {
  public:
   // False with a message when the file cannot be created.
   bool Open(const std::string& path, std::string* error);
+  // Holds the write signals (os/os.h) while it writes.
   void Write(const FrameRecord& frame);
   // Of the first write that failed, or 0.
   int ErrorNumber() const { return error_number_; }
@@ -55,6 +56,9 @@ class FrameLog {
   uint32_t screen_crc_ = 0, dac_crc_ = 0;
   std::array<uint8_t, 768> dac_{};
   PictureCrc picture_crc_;
+  void Flush();  // writes the lines pending
+  static constexpr size_t kPendingBytes = 65536;
+  std::string pending_;
   PartFile part_;         // for a file
   int error_number_ = 0;  // of the first write that failed
 };
