@@ -48,6 +48,8 @@ class FrameLog {
   ~FrameLog();
 
  private:
+  void Flush();  // writes the lines pending
+
   std::FILE* file_ = nullptr;
   std::string path_;
   // The CRCs of the retrace logged last, and its palette: a retrace right after it that shows the same text, or
@@ -56,8 +58,7 @@ class FrameLog {
   uint32_t screen_crc_ = 0, dac_crc_ = 0;
   std::array<uint8_t, 768> dac_{};
   PictureCrc picture_crc_;
-  void Flush();  // writes the lines pending
-  static constexpr size_t kPendingBytes = 65536;
+  static constexpr size_t kPendingBytes = 65536;  // of a file, before they are written
   std::string pending_;
   PartFile part_;         // for a file
   int error_number_ = 0;  // of the first write that failed
