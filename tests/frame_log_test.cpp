@@ -16,8 +16,9 @@
 namespace {
 
 // The whole show (the start screen's text and cursor, fades that change only the DAC, pictures that change under
-// a fixed palette, colour cycling, the end screen): each line's CRCs are those of its retrace computed afresh,
-// though the log reuses those of a picture, text screen or palette that did not change.
+// a fixed palette, colour cycling, page flips, the end screen): each line's CRCs are those of its retrace
+// computed afresh, though the log reuses those of a text screen or palette that did not change and of each band of
+// rows of a picture that did not.
 TEST(FrameLog, EachLineHoldsTheCrcsOfItsRetrace) {
   const std::string dir = MakeTempDir();
   const std::string path = dir + "/frames.log";

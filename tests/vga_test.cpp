@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <functional>
+#include <numeric>
+#include <vector>
 
 #include "display/frame_record.h"
 #include "display/vga.h"
@@ -104,30 +106,43 @@ TEST(Chained, UnseenMemoryAcceptsWritesAndBlocksWrap) {
 }
 
 // A host skips the frames that show nothing new: each retrace's record says whether the picture (view, colours,
-// pixels, text and the cursor as the blink shows it) is the one of the retrace before.
+// pixels, text and the cursor as the blink shows it) is the one of the retrace before, and in a graphics view
+// which bands of rows changed (every band after a retrace that recorded no graphics picture).
 TEST(Retrace, TheRecordSaysWhenNothingShownChanged) {
   TestRun run;
   const uint8_t pixel[1] = {1};
+  const std::vector<int> all = [] {
+    std::vector<int> bands(kRowBands);
+    std::iota(bands.begin(), bands.end(), 0);
+    return bands;
+  }();
   const struct {
     const char* what;
     std::function<void()> change;
     bool unchanged;
+    std::vector<int> bands;  // changed, in a graphics view
   } steps[] = {
-      {"mode 13h set", [] { SetGraphicsMode(); }, false},
-      {"nothing", [] {}, true},
-      {"a pixel written with its own colour", [] { WriteScreen(100, 0); }, true},
-      {"a pixel written", [] { WriteScreen(100, 5); }, false},
-      {"memory past the picture", [&] { CopyToScreen(64100, pixel, 1); }, true},
-      {"a DAC entry", [] { SetPaletteEntry(5, 1, 2, 3); }, false},
-      {"the same DAC entry again", [] { SetPaletteEntry(5, 1, 2, 3); }, true},
-      {"unchained mode set", [] { SetUnchainedMode(); }, false},
-      {"the page not shown", [] { WritePlanes(0x4000 + 7, 9); }, true},
-      {"the page shown", [] { WritePlanes(8, 9); }, false},
-      {"the display start", [] { SetDisplayStart(0x40); }, false},
-      {"a start whose rows wrap at 64 KB", [] { SetDisplayStart(0xFF); }, false},
-      {"nothing with wrapping rows", [] {}, true},
-      {"a wrapped row", [] { WritePlanes(0x0005, 4); }, false},
-      {"text mode set", [] { SetTextMode(); }, false},
+      {"mode 13h set", [] { SetGraphicsMode(); }, false, all},
+      {"nothing", [] {}, true, {}},
+      {"a pixel written with its own colour", [] { WriteScreen(100, 0); }, true, {}},
+      {"a pixel written", [] { WriteScreen(100, 5); }, false, {0}},
+      {"pixels of rows 40 and 199", [] { WriteScreen(320 * 40 + 7, 5), WriteScreen(320 * 199 + 319, 5); }, false,
+       {5, 24}},
+      {"memory past the picture", [&] { CopyToScreen(64100, pixel, 1); }, true, {}},
+      {"a DAC entry", [] { SetPaletteEntry(5, 1, 2, 3); }, false, {}},
+      {"the same DAC entry again", [] { SetPaletteEntry(5, 1, 2, 3); }, true, {}},
+      {"unchained mode set", [] { SetUnchainedMode(); }, false, {0, 5, 24}},
+      {"the page not shown", [] { WritePlanes(0x4000 + 7, 9); }, true, {}},
+      {"the page shown", [] { WritePlanes(8, 9); }, false, {0}},
+      {"a pixel of row 100", [] { WritePlanes(80 * 100 + 79, 9); }, false, {12}},
+      {"the display start", [] { SetDisplayStart(0x40); }, false, {0, 12}},
+      {"a start whose rows wrap at 64 KB", [] { SetDisplayStart(0xFF); }, false, {0, 13}},
+      {"nothing with wrapping rows", [] {}, true, {}},
+      {"a wrapped row", [] { WritePlanes(0x0005, 4); }, false, {0}},
+      {"a row of band 1 after the wrap", [] { WritePlanes(0x0180 + 5, 4); }, false, {1}},
+      {"text mode set", [] { SetTextMode(); }, false, {}},
+      {"mode 13h set again", [] { SetGraphicsMode(); }, false, all},
+      {"text mode set again", [] { SetTextMode(); }, false, {}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
@@ -135,6 +150,11 @@ TEST(Retrace, TheRecordSaysWhenNothingShownChanged) {
     WaitRetrace();
     ASSERT_FALSE(run.frames.empty());
     EXPECT_EQ(run.frames.back().unchanged, step.unchanged);
+    if (ShownFrame.view == DisplayView::Text) continue;
+    std::vector<int> changed;
+    for (int band = 0; band < kRowBands; ++band)
+      if (ShownFrame.band_changed[band]) changed.push_back(band);
+    EXPECT_EQ(changed, step.bands);
   }
   // Text: a cell, the cursor's blink, and a move of the cursor only while the blink shows it.
   TextScreen[3][3].character = 'x';

@@ -45,7 +45,10 @@ void DisplayRetrace(uint64_t retrace) {
     same = same && SameText(frame, text);
     RecordText(frame, retrace);
   } else {
-    same = ComposeShownPixels(frame.pixels.data()) && same;
+    const bool follows = frame.pixels_retrace != 0 && frame.pixels_retrace + 1 == retrace;
+    same = ComposeShownPixels(frame.pixels.data(), frame.band_changed.data()) && same;
+    if (!follows) frame.band_changed.fill(true);
+    frame.pixels_retrace = retrace;
   }
   frame.same_screen_as_last = same;
   same = same && frame.dac == Dac.entries;

@@ -12,6 +12,11 @@ struct FrameRecord {
   // Graphics views: the 64,000 colour indices as the CRT controller scanned them out (the chained window, or
   // the page at the latched display start), a block transfer that a retrace fell into half done.
   std::array<uint8_t, kScreenBytes> pixels{};
+  // Graphics views: whether each band of rows (kRowBandRows) of pixels differs from that band at the retrace before;
+  // every band when the retrace before recorded no picture in a graphics view (text, an unseen retrace, a machine
+  // just reset).
+  std::array<bool, kRowBands> band_changed{};
+  uint64_t pixels_retrace = 0;  // the retrace whose picture pixels holds (0: none)
   // Text view: the 80 x 25 cells, the cursor's place and whether the blink shows it at this retrace.
   TextCell cells[kTextRows][kTextColumns]{};
   int cursor_column = 0, cursor_row = 0;

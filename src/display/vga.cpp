@@ -220,20 +220,27 @@ DisplayView ShownView() {
   return (Vga.crtc[kCrtcModeControl] & 0x40) ? DisplayView::Unchained : DisplayView::Chained;
 }
 
-bool ComposeShownPixels(uint8_t* pixels) {
+bool ComposeShownPixels(uint8_t* pixels, bool* band_changed) {
   if (ShownView() != DisplayView::Unchained) {
-    if (std::memcmp(pixels, VideoMemory, kScreenBytes) == 0) return true;
-    std::memcpy(pixels, VideoMemory, kScreenBytes);
-    return false;
+    bool same = true;
+    for (int band = 0; band < kRowBands; ++band) {
+      uint8_t* out = pixels + band * kRowBandBytes;
+      const uint8_t* in = VideoMemory + band * kRowBandBytes;
+      band_changed[band] = std::memcmp(out, in, kRowBandBytes) != 0;
+      if (band_changed[band]) std::memcpy(out, in, kRowBandBytes);
+      same = same && !band_changed[band];
+    }
+    return same;
   }
   // Pixel (x, y) is the byte of plane x mod 4 at planar address start + 80 y + x div 4: each planar address
   // gives four neighbouring pixels, one from each plane.
   const uint8_t* planes[4] = {VideoMemory, VideoMemory + kPlaneBytes, VideoMemory + 2 * kPlaneBytes,
                               VideoMemory + 3 * kPlaneBytes};
-  bool same = true;
+  std::fill(band_changed, band_changed + kRowBands, false);
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint32_t row = Vga.shown_start + 80u * static_cast<uint32_t>(y);
     uint8_t* out = pixels + y * kScreenWidth;
+    bool& changed = band_changed[y / kRowBandRows];
 #ifdef __SSE2__
     if (row + 80 <= 0x10000) {  // a row that does not wrap at 64 KB: sixteen addresses at a time
       __m128i differs = _mm_setzero_si128();
@@ -252,17 +259,19 @@ bool ComposeShownPixels(uint8_t* pixels) {
           _mm_storeu_si128(at + k, composed[k]);
         }
       }
-      same = same && _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF;
+      changed = changed || _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) != 0xFFFF;
       continue;
     }
 #endif
+    uint8_t differs = 0;
     for (uint32_t i = 0; i < 320; ++i) {
       const uint8_t index = planes[i % 4][(row + i / 4) & 0xFFFF];
-      same = same && out[i] == index;
+      differs |= out[i] ^ index;
       out[i] = index;
     }
+    changed = changed || differs != 0;
   }
-  return same;
+  return std::find(band_changed, band_changed + kRowBands, true) == band_changed + kRowBands;
 }
 
 void LatchRetrace() {

@@ -11,6 +11,10 @@
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr uint32_t kScreenBytes = 64000;
+// The picture's rows in bands of eight, for what an output keeps of the bands that did not change.
+constexpr int kRowBandRows = 8;
+constexpr int kRowBands = kScreenHeight / kRowBandRows;
+constexpr uint32_t kRowBandBytes = kRowBandRows * kScreenWidth;
 constexpr uint32_t kPlaneBytes = 65536;
 constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
@@ -92,8 +96,8 @@ void WritePlanes(uint16_t window_offset, uint8_t value);
 // What the monitor shows: the view, and for the graphics views the 64,000 colour indices of the picture.
 DisplayView ShownView();
 // Writes the 64,000 indices (the chained window or the page at the shown start) over `pixels`; true when they
-// were there already.
-bool ComposeShownPixels(uint8_t* pixels);
+// were there already. band_changed[b]: whether any of the rows of band b was not.
+bool ComposeShownPixels(uint8_t* pixels, bool* band_changed);
 // At each retrace: the display start written since takes effect.
 void LatchRetrace();
 

@@ -9,6 +9,7 @@
 #include "data/catalogue.h"
 #include "host/output_file.h"
 #include "os/files.h"
+#include "os/os.h"
 #include "picture/frame.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -150,23 +151,39 @@ void FrameLog::Write(const FrameRecord& frame) {
   if (!file_) return;
   static const char* const kViewNames[] = {"text", "chained", "unchained"};
   const uint64_t ns = RetraceTimeNs(frame.retrace);
-  // The CRC of 64,000 pixels is most of a line's cost, and most retraces change the picture or the palette alone.
+  // The CRC of 64,000 pixels is most of a line's cost, and most retraces change the picture or the palette alone,
+  // a picture mostly in some of its rows.
   const bool follows = logged_retrace_ != 0 && frame.retrace == logged_retrace_ + 1;
-  if (!follows || !frame.same_screen_as_last) screen_crc_ = ScreenCrc(frame);
+  if (frame.view != DisplayView::Text)
+    screen_crc_ = picture_crc_.Of(frame);
+  else if (!follows || !frame.same_screen_as_last)
+    screen_crc_ = ScreenCrc(frame);
   if (!follows || (!frame.same_as_last && frame.dac != dac_)) {
     dac_crc_ = DacCrc(frame);
     dac_ = frame.dac;
   }
   logged_retrace_ = frame.retrace;
-  if (std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
-                   (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], screen_crc_, dac_crc_,
-                   frame.step) < 0 &&
-      error_number_ == 0)
+  char line[128];  // the steps' names are short
+  const int length = std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n",
+                                   frame.retrace, ns / 1000000, (ns / 1000) % 1000,
+                                   kViewNames[static_cast<int>(frame.view)], screen_crc_, dac_crc_, frame.step);
+  if (length > 0) pending_.append(line, std::min(static_cast<size_t>(length), sizeof line - 1));
+  // A file has its name only when it is complete, so nobody reads its lines before: they go out in large writes,
+  // each with the write signals held once. A stream gets each line at its retrace, as the C library buffers it.
+  if (!part_.IsOpen() || pending_.size() >= kPendingBytes) Flush();
+}
+
+void FrameLog::Flush() {
+  // A pipe without reader or the file size limit fails as a write, and says so.
+  const OsWriteSignalsHeld held;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size() && error_number_ == 0)
     error_number_ = errno;
+  pending_.clear();
 }
 
 bool FrameLog::Close(std::string* error) {
   if (!file_) return true;
+  Flush();
   const bool ok = std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
   if (!closed && error_number_ == 0) error_number_ = errno;

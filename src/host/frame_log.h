@@ -10,6 +10,7 @@
 #include "display/frame_record.h"
 #include "host/options.h"
 #include "host/output_file.h"
+#include "picture/frame.h"
 
 // "3,10-12" -> {3,3},{10,12}. False on anything else (empty items, b < a, not numbers).
 bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uint64_t>>* ranges);
@@ -39,6 +40,7 @@ class FrameLog {
  public:
   // False with a message when the file cannot be created.
   bool Open(const std::string& path, std::string* error);
+  // Holds the write signals (os/os.h) while it writes.
   void Write(const FrameRecord& frame);
   // Of the first write that failed, or 0.
   int ErrorNumber() const { return error_number_; }
@@ -46,13 +48,18 @@ class FrameLog {
   ~FrameLog();
 
  private:
+  void Flush();  // writes the lines pending
+
   std::FILE* file_ = nullptr;
   std::string path_;
-  // The CRCs of the retrace logged last, and its palette: a retrace right after it that shows the same picture
-  // or text, or the same colours, has the same CRC.
+  // The CRCs of the retrace logged last, and its palette: a retrace right after it that shows the same text, or
+  // the same colours, has the same CRC; a graphics picture keeps the CRCs of the bands of rows that did not change.
   uint64_t logged_retrace_ = 0;  // 0: none yet
   uint32_t screen_crc_ = 0, dac_crc_ = 0;
   std::array<uint8_t, 768> dac_{};
+  PictureCrc picture_crc_;
+  static constexpr size_t kPendingBytes = 65536;  // of a file, before they are written
+  std::string pending_;
   PartFile part_;         // for a file
   int error_number_ = 0;  // of the first write that failed
 };

@@ -123,17 +123,14 @@ void HeadlessHost::OnRetrace(const FrameRecord& frame) {
     }
     return;
   }
-  if (frame_log_ || dumper_) {
-    // A frame log into a pipe without reader or past the file size limit fails as a write, and says so.
-    const OsWriteSignalsHeld held;
-    if (frame_log_) frame_log_->Write(frame);
-    if (dumper_) {
-      std::string error;
-      if (!dumper_->OnRetrace(frame, &error)) {
-        std::fprintf(stderr, "skyward: %s\n", error.c_str());
-        dumper_.reset();  // one message; the show goes on and ends with the dumps' failure code
-        dump_failed_ = true;
-      }
+  if (frame_log_) frame_log_->Write(frame);
+  if (dumper_) {
+    const OsWriteSignalsHeld held;  // a dump past the file size limit fails as a write, and says so
+    std::string error;
+    if (!dumper_->OnRetrace(frame, &error)) {
+      std::fprintf(stderr, "skyward: %s\n", error.c_str());
+      dumper_.reset();  // one message; the show goes on and ends with the dumps' failure code
+      dump_failed_ = true;
     }
   }
   const int64_t now_ns = OsMonotonicNs();

@@ -66,3 +66,41 @@ uint32_t ScreenCrc(const FrameRecord& frame) {
 }
 
 uint32_t DacCrc(const FrameRecord& frame) { return static_cast<uint32_t>(crc32(0, frame.dac.data(), 768)); }
+
+namespace {
+
+// The CRC of a band's bytes joined to the CRC of what comes before them (zlib's crc32_combine_op with the
+// operator of the band's length). The part of the CRC before is shifted past the band, which is linear in its
+// bits: four tables of that shift for each of its bytes make it four lookups, where zlib computes it bit by bit.
+class BandJoin {
+ public:
+  BandJoin() {
+    const uLong band = crc32_combine_gen(kRowBandBytes);
+    for (int byte = 0; byte < 4; ++byte)
+      for (uint32_t value = 0; value < 256; ++value)
+        shift_[byte][value] = static_cast<uint32_t>(crc32_combine_op(uLong{value} << 8 * byte, 0, band));
+  }
+  uint32_t operator()(uint32_t before, uint32_t band) const {
+    return shift_[0][before & 0xFF] ^ shift_[1][before >> 8 & 0xFF] ^ shift_[2][before >> 16 & 0xFF] ^
+           shift_[3][before >> 24] ^ band;
+  }
+
+ private:
+  uint32_t shift_[4][256];
+};
+
+}  // namespace
+
+uint32_t PictureCrc::Of(const FrameRecord& frame) {
+  static const BandJoin join;
+  bool changed = false;
+  for (int band = 0; band < kRowBands; ++band) {
+    if (!frame.band_changed[band]) continue;
+    bands_[band] = static_cast<uint32_t>(crc32(0, frame.pixels.data() + band * kRowBandBytes, kRowBandBytes));
+    changed = true;
+  }
+  if (!changed) return crc_;
+  crc_ = bands_[0];
+  for (int band = 1; band < kRowBands; ++band) crc_ = join(crc_, bands_[band]);
+  return crc_;
+}

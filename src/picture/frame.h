@@ -38,3 +38,15 @@ void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colou
 // indices of the graphics picture.
 uint32_t ScreenCrc(const FrameRecord& frame);
 uint32_t DacCrc(const FrameRecord& frame);
+
+// ScreenCrc of the graphics pictures of a run, given the record of every seen retrace in a graphics view in turn:
+// it keeps the CRC of each band of rows and reads again only the bands that changed (FrameRecord::band_changed,
+// every band after a retrace without a graphics picture), then joins the bands' CRCs into the picture's.
+class PictureCrc {
+ public:
+  uint32_t Of(const FrameRecord& frame);
+
+ private:
+  std::array<uint32_t, kRowBands> bands_{};
+  uint32_t crc_ = 0;
+};

@@ -130,9 +130,10 @@ signal_case "headless show with dumps" TERM 0.4 --headless --machine 386sx --key
   --dump-frames 1-1000000 --dump-dir dumps
 # Every other signal that would end the program is a stop request too (the terminal closed, a timer, a file size
 # limit, a pipe, another program's message). (SIGQUIT is ignored in a script's background job, and what is
-# ignored at the start stays ignored.)
+# ignored at the start stays ignored.) The start screen waits for its key: a whole show headless takes less than
+# the delay.
 for signal in HUP USR1 USR2 PIPE ALRM XFSZ VTALRM; do
-  signal_case "headless show, SIG$signal" "$signal" 0.3 --headless --machine 386sx --keys n
+  signal_case "headless start screen, SIG$signal" "$signal" 0.3 --headless --keys "@6000000 n"
 done
 # Under nohup (SIGHUP ignored) the show goes on after SIGHUP.
 nohup "$skyward" --headless --keys "@6000000 n" --data "$data" >out 2>err &
