@@ -38,6 +38,7 @@ uint64_t retraces = 0;  // steps of this run of the show
 // the show again at the start screen's size and the silence's rate.
 int told_width = 0, told_height = 0;
 uint32_t told_rate = 0;
+bool can_dupe = false;  // the frontend takes a frame without a picture as the last one again
 
 // The keyboard callback's events, kept until the next frame hands them to the show.
 struct KeyEvent {
@@ -253,6 +254,7 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
     Log(RETRO_LOG_ERROR, "the frontend cannot take XRGB8888 pictures");
     return false;
   }
+  can_dupe = environment(RETRO_ENVIRONMENT_GET_CAN_DUPE, &can_dupe) && can_dupe;
   static const retro_keyboard_callback keyboard{OnKeyboard};
   environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, const_cast<retro_keyboard_callback*>(&keyboard));
   static const retro_input_descriptor descriptors[] = {
@@ -322,8 +324,9 @@ RETRO_API void retro_run() {
     told_width = host->Width();
     told_height = host->Height();
   }
-  video_refresh(host->Pixels(), static_cast<unsigned>(host->Width()), static_cast<unsigned>(host->Height()),
-                static_cast<size_t>(host->Width()) * sizeof(uint32_t));
+  const bool changed = host->TakePictureChanged();
+  video_refresh(changed || !can_dupe ? host->Pixels() : nullptr, static_cast<unsigned>(host->Width()),
+                static_cast<unsigned>(host->Height()), static_cast<size_t>(host->Width()) * sizeof(uint32_t));
   std::vector<int16_t>& samples = host->Track().Samples();
   for (size_t done = 0; done < samples.size() / 2;) {
     const size_t taken = audio_batch(samples.data() + 2 * done, samples.size() / 2 - done);

@@ -4,15 +4,21 @@
 #include "platform/clock.h"
 
 LibretroHost::LibretroHost(const Options& options, std::vector<ScriptedKey> keys)
-    : HeadlessHost(options, std::move(keys)), pixels_(kTextPixelWidth * kTextPixelHeight) {}
+    : HeadlessHost(options, std::move(keys)), pixels_(kTextPixelWidth * kTextPixelHeight) {
+  painter_.ConfigureFilling(width_, height_);
+}
 
 void LibretroHost::Present(const FrameRecord& frame) {
   track_.UntilRetrace(frame.retrace);
   if (PictureUnchanged()) return;
-  width_ = FrameWidth(frame);
-  height_ = FrameHeight(frame);
+  const int width = FrameWidth(frame), height = FrameHeight(frame);
+  if (width != width_ || height != height_) {  // a mode change: the next paint draws all of it
+    width_ = width;
+    height_ = height;
+    painter_.ConfigureFilling(width, height);
+  }
   // 0xAARRGGBB is XRGB8888 with the frontend ignoring the top byte.
-  FrameToRgb(frame, colours_.Of(frame.dac), pixels_.data());
+  changed_ |= painter_.Paint(frame, pixels_.data(), width).width > 0;
 }
 
 void LibretroHost::ConsoleLine(const std::string& line) {

@@ -1,16 +1,19 @@
 // The host of the libretro core: the show runs on a Stepper, one retrace per retro_run. At each retrace the host
-// keeps the picture as XRGB8888 at its own size and cuts the music at the retrace; retro_run hands both to the
-// frontend on its own thread after the step. Nothing here calls the frontend.
+// keeps the picture as XRGB8888 at its own size (painted over the last one where it changed) and cuts the music
+// at the retrace; retro_run hands both to the frontend on its own thread after the step. Nothing here calls the
+// frontend.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless_host.h"
 #include "host/sound_track.h"
 #include "platform/clock.h"
 #include "picture/frame.h"
+#include "picture/frame_painter.h"
 #include "platform/files.h"
 
 // The build's data files inside the core (embedded_data.cpp, generated).
@@ -27,6 +30,9 @@ class LibretroHost : public HeadlessHost {
   const uint32_t* Pixels() const { return pixels_.data(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Whether the picture changed since the last call (a frontend that can be told so is given a dupe frame when
+  // not). True at first.
+  bool TakePictureChanged() { return std::exchange(changed_, false); }
   SoundTrack& Track() { return track_; }
   // The messages for the frontend's log since the last take (level 0 information, 1 an error).
   std::vector<std::pair<int, std::string>>& Messages() { return messages_; }
@@ -42,9 +48,10 @@ class LibretroHost : public HeadlessHost {
   uint64_t HoldAfterEnd(int exit_code, DisplayView view_left) override;
 
  private:
-  ColourTable colours_;
+  FramePainter painter_;  // at the picture's own size: the changed pixels alone are converted
   std::vector<uint32_t> pixels_;
   int width_ = kTextPixelWidth, height_ = kTextPixelHeight;
+  bool changed_ = true;
   SoundTrack track_{kSilentRate};
   std::string last_line_;
   std::vector<std::pair<int, std::string>> messages_;

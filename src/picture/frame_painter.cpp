@@ -100,7 +100,9 @@ PictureRect FramePainter::Paint(const FrameRecord& frame, uint32_t* dest, int de
   const uint8_t* indices = TakeFrame(frame);
   written_.clear();
   if (changed_.empty()) return {};
-  if (full)
+  const PictureRect& area = scaler_.Rect();
+  // The black bars; a picture that fills the whole frame leaves none.
+  if (full && (area.width < width_ || area.height < height_))
     for (int y = 0; y < height_; ++y) std::fill_n(dest + static_cast<size_t>(y) * dest_pitch, width_, 0xFF000000u);
   const PictureRect rect = scaler_.Scale(indices, shown_colours_, changed_, dest, dest_pitch, &written_);
   full_ = false;

@@ -1,8 +1,8 @@
 // Paints frame records into a window-sized picture, scaled by SharpScaler, touching only what changed: a frame
 // like the last one painted costs a compare, and of one that differs only the window's cache lines around the
-// changed runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host
-// presents what it paints, the recorder converts what it wrote; tests check it against a full paint of every
-// frame.
+// changed runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in); at the
+// picture's own size, the changed runs alone. The window host presents what it paints, the recorder converts what
+// it wrote, the libretro core hands it to the frontend; tests check it against a full paint of every frame.
 #pragma once
 #include <array>
 #include <cstdint>
