@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/frame_record.h"
+#include "picture/frame.h"
 #include "picture/frame_painter.h"
 #include "platform/program_end.h"
 #include "platform/show_step.h"
@@ -66,27 +67,34 @@ void Evict(PictureRect rect, const uint32_t* picture, int pitch) {
 #endif
 }
 
-void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool evict) {
+// At 960 x 720 as the window paints, or (own_size) at the picture's own size, as the libretro core paints.
+void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool evict, bool own_size = false) {
   static std::vector<std::shared_ptr<const FrameRecord>> frames;
   frames = ShowFrames(from, count);
   if (frames.size() < count) {
     state.SkipWithError("the show ended early");
     return;
   }
-  constexpr int kWidth = 960, kHeight = 720;
-  std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
+  const int width = own_size ? FrameWidth(*frames.front()) : 960, height = own_size ? FrameHeight(*frames.front()) : 720;
+  std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
   FramePainter painter;
-  painter.Configure(kWidth, kHeight, false);
+  if (own_size)
+    painter.ConfigureFilling(width, height);
+  else
+    painter.Configure(width, height, false);
   double rectangles = 0, area = 0;
+  FrameRecord shown;
   for (auto _ : state) {
     std::chrono::steady_clock::duration painting{};
     for (const auto& frame : frames) {
+      // The host paints the record that the display has just written: in the cache.
+      shown = *frame;
       const auto start = std::chrono::steady_clock::now();
-      const PictureRect painted = painter.Paint(*frame, picture.data(), kWidth);
+      const PictureRect painted = painter.Paint(shown, picture.data(), width);
       painting += std::chrono::steady_clock::now() - start;
       rectangles += static_cast<double>(painter.Written().size());
       for (const PictureRect& r : painter.Written()) area += r.width * r.height;
-      if (evict) Evict(painted, picture.data(), kWidth);
+      if (evict) Evict(painted, picture.data(), width);
     }
     state.SetIterationTime(std::chrono::duration<double>(painting).count());
   }
@@ -103,6 +111,10 @@ BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The libretro core's painting of the dot curves at 320 x 200, whose frontend reads the picture next.
+BENCHMARK_CAPTURE(PaintFrames, dot_curves_own_size, std::string("DotCurve"), 420, false, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #ifdef __SSE2__
 BENCHMARK_CAPTURE(PaintFrames, dot_curves_uncached, std::string("DotCurve"), 420, true)
     ->UseManualTime()

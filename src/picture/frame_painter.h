@@ -31,6 +31,8 @@ class FramePainter {
   // Keeps the frame's colour indices (the text screen drawn in its font) and notes the runs of source pixels that
   // changed in changed_. Returns the kept indices.
   const uint8_t* TakeFrame(const FrameRecord& frame);
+  // Notes the runs of the row's changed columns (a bit each, bit x % 64 of bits[x / 64]) in changed_.
+  void NoteRuns(int row, const uint64_t* bits, int width);
 
   int width_ = 0, height_ = 0;
   bool integer_scale_ = false;
@@ -44,7 +46,7 @@ class FramePainter {
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
   FrameRecord text_shown_;                     // and the cells and cursor that they show
-  // Changed pixels at most this many columns apart are drawn as one run.
+  // Changed pixels fewer than this many columns apart are drawn as one run.
   static constexpr int kGap = 8;
   std::vector<SharpScaler::Run> changed_;  // the runs that changed since the last paint, row by row
   std::vector<PictureRect> written_;

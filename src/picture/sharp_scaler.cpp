@@ -231,10 +231,11 @@ PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>&
     for (const Run& run : changed) {
       const typename Source::Row pixels = source[run.row];
       uint32_t* out = row_of(run.row);
-      for (int x = run.begin; x < run.end; ++x) out[x] = pixels(x);
-      written->push_back({rect_.x + run.begin, rect_.y + run.row, run.end - run.begin, 1});
-      left = std::min(left, run.begin);
-      right = std::max(right, run.end);
+      const int begin = run.begin, end = run.end;
+      for (int x = begin; x < end; ++x) out[x] = pixels(x);
+      written->push_back({rect_.x + begin, rect_.y + run.row, end - begin, 1});
+      left = std::min(left, begin);
+      right = std::max(right, end);
       top = std::min(top, run.row);
       bottom = std::max(bottom, run.row + 1);
     }
