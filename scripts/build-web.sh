@@ -15,7 +15,7 @@ who=build-web
 source scripts/lib/build.sh "${1:-build-web}"
 
 scripts/install-packages.sh emscripten dpkg-dev build-essential cmake pkg-config perl autoconf automake libtool \
-  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core console-setup-linux python3
+  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev libboost-context-dev fonts-dejavu-core console-setup-linux python3
 # Debian's emcc runs its JavaScript helpers with the node on PATH, which may not be Debian's own.
 export NODE_PATH=/usr/share/nodejs
 

@@ -25,7 +25,8 @@ host=x86_64-w64-mingw32
 echo "build-windows: Debian's packages"
 SKYWARD_SETUP_LOG=$log scripts/install-packages.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 dpkg-dev build-essential cmake pkg-config perl autoconf automake libtool \
-  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core console-setup-linux python3 zip
+  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev libboost-context-dev fonts-dejavu-core console-setup-linux python3 \
+  zip
 
 echo "build-windows: the native tools (console font, data files, icon)"
 step cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKYWARD_WINDOW=OFF

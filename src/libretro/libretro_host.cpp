@@ -1,5 +1,8 @@
 #include "libretro_host.h"
 
+#include <cstring>
+
+#include "display/console.h"
 #include "display/vga.h"
 #include "platform/clock.h"
 
@@ -8,9 +11,7 @@ LibretroHost::LibretroHost(const Options& options, std::vector<ScriptedKey> keys
   painter_.ConfigureFilling(width_, height_);
 }
 
-void LibretroHost::Present(const FrameRecord& frame) {
-  track_.UntilRetrace(frame.retrace);
-  if (PictureUnchanged()) return;
+void LibretroHost::Paint(const FrameRecord& frame) {
   const int width = FrameWidth(frame), height = FrameHeight(frame);
   if (width != width_ || height != height_) {  // a mode change: the next paint draws all of it
     width_ = width;
@@ -21,12 +22,22 @@ void LibretroHost::Present(const FrameRecord& frame) {
   changed_ |= painter_.Paint(frame, pixels_.data(), width).width > 0;
 }
 
+void LibretroHost::Present(const FrameRecord& frame) {
+  track_.UntilRetrace(frame.retrace);
+  if (const int error_number = FrameLogErrorNumber(); error_number != 0 && !told_frame_log_failure_) {
+    told_frame_log_failure_ = true;
+    messages_.emplace_back(1, "the frame log " + options().frame_log + " cannot be written: " +
+                                  std::strerror(error_number) + " (the show goes on)");
+  }
+  if (!PictureUnchanged()) Paint(frame);
+}
+
 void LibretroHost::ConsoleLine(const std::string& line) {
   last_line_ = line;
   messages_.emplace_back(0, line);
 }
 
-bool LibretroHost::StartSound(uint32_t mix_rate_hz, SoundMixer mixer) {
+bool LibretroHost::OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) {
   if (track_.Start(mix_rate_hz, mixer)) return true;
   messages_.emplace_back(1, "a module asks for another mixing rate than the music before it; it plays silent");
   return false;
@@ -38,4 +49,31 @@ uint64_t LibretroHost::HoldAfterEnd(int exit_code, DisplayView /*view_left*/) {
     messages_.emplace_back(1, "the show ended with exit code " + std::to_string(exit_code) + ": " + last_line_ +
                                   " (the picture stays until the core is reset)");
   return kHoldForever;
+}
+
+int LibretroHost::Finish(int exit_code, std::string* error) {
+  const int code = HeadlessHost::Finish(exit_code, error);
+  // Into the frontend's log instead of its standard error.
+  if (!error->empty()) messages_.emplace_back(1, *error);
+  error->clear();
+  return code;
+}
+
+void LibretroHost::ShowMessage(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) ConsoleWriteLine(line);
+  ConsoleShowDosPrompt();
+  text_.view = DisplayView::Text;
+  text_.dac = Dac.entries;
+  DrawMessage(0);
+}
+
+void LibretroHost::HoldMessage(uint64_t retrace) {
+  track_.UntilRetrace(retrace);
+  if (retrace % kCursorBlinkFrames == 0) DrawMessage(retrace);  // the cursor blinks
+}
+
+void LibretroHost::DrawMessage(uint64_t retrace) {
+  text_.retrace = retrace;
+  RecordText(text_, retrace);
+  Paint(text_);
 }

@@ -1,7 +1,6 @@
 // The host of the libretro core: the show runs on a Stepper, one retrace per retro_run. At each retrace the host
 // keeps the picture as XRGB8888 at its own size (painted over the last one where it changed) and cuts the music
-// at the retrace; retro_run hands both to the frontend on its own thread after the step. Nothing here calls the
-// frontend.
+// at the retrace; retro_run hands both to the frontend after the step. Nothing here calls the frontend.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -36,18 +35,29 @@ class LibretroHost : public HeadlessHost {
   SoundTrack& Track() { return track_; }
   // The messages for the frontend's log since the last take (level 0 information, 1 an error).
   std::vector<std::pair<int, std::string>>& Messages() { return messages_; }
+  // For a show that cannot start: the lines on the text screen below DOS's prompt, as the program wrote them
+  // there before it ended, and DOS's prompt again; then the screen at each retrace (its cursor blinks) and
+  // silence.
+  void ShowMessage(const std::vector<std::string>& lines);
+  void HoldMessage(uint64_t retrace);
+  // The outputs' failure at the end goes into the frontend's log.
+  int Finish(int exit_code, std::string* error) override;
 
  protected:
   void Present(const FrameRecord& frame) override;
   // The keys come from the frontend between the retraces.
   void WaitForKey() override { IdleToNextRetrace(); }
   void ConsoleLine(const std::string& line) override;
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override;
-  void StopSound() override { track_.Stop(); }
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override;
+  void CloseSound() override { track_.Stop(); }
   // The last picture stays until the frontend resets or unloads the core (the Stepper's stop ends the wait).
   uint64_t HoldAfterEnd(int exit_code, DisplayView view_left) override;
 
  private:
+  void DrawMessage(uint64_t retrace);
+  // Paints the frame over the last picture, where it changed.
+  void Paint(const FrameRecord& frame);
+
   FramePainter painter_;  // at the picture's own size: the changed pixels alone are converted
   std::vector<uint32_t> pixels_;
   int width_ = kTextPixelWidth, height_ = kTextPixelHeight;
@@ -55,4 +65,6 @@ class LibretroHost : public HeadlessHost {
   SoundTrack track_{kSilentRate};
   std::string last_line_;
   std::vector<std::pair<int, std::string>> messages_;
+  bool told_frame_log_failure_ = false;
+  FrameRecord text_;  // the message's text screen
 };

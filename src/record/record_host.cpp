@@ -4,9 +4,10 @@
 // Two ffmpeg steps keep the two streams apart, so no pipe can block the other: while the show runs, the frames
 // go through a pipe into the first ffmpeg, which encodes the video alone, and the mix goes into a raw file beside
 // it; at the end a second ffmpeg puts both together (the video copied, the sound encoded). Everything is written
-// under hidden names beside the target that this program creates itself, and only a complete recording, checked
-// by reading it back, is renamed to the target's name: ffmpeg's exit status alone is not trusted (ffmpeg 5.1
-// ends with 0 after "Error writing trailer" on a full disk unless told -xerror).
+// into part files beside the target that this program creates itself (host/output_file.h: of no name where the
+// system allows), and only a complete recording, checked by reading it back, is put in the target's place:
+// ffmpeg's exit status alone is not trusted (ffmpeg 5.1 ends with 0 after "Error writing trailer" on a full disk
+// unless told -xerror).
 #include "record/record_host.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "record/yuv420.h"
 #include "picture/frame.h"
 #include "host/output_file.h"
+#include "host/show_point.h"
 #include "host/sound_track.h"
 #include "picture/frame_painter.h"
 #include "platform/clock.h"
@@ -155,45 +157,6 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
-// A place in the show for --record-from and --record-to: the start of a part (its place in kShowParts), or a
-// time of the show as a whole recording counts it, its first frame at 0.
-struct ShowPoint {
-  int part = -1;
-  uint64_t frame = UINT64_MAX;  // a time: the video frame shown at that moment (from) or the first after it (to)
-};
-
-// A part's name (any case), or a time: SECONDS or M:SS, with up to three decimals. False when it is neither.
-bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point) {
-  for (size_t i = 0; i < kShowParts.size(); ++i) {
-    if (Lowercase(text) == Lowercase(kShowParts[i])) {
-      point->part = static_cast<int>(i);
-      return true;
-    }
-  }
-  const size_t colon = text.find(':'), dot = text.find('.');
-  const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
-  const size_t seconds_at = colon == std::string::npos ? 0 : colon + 1;
-  const std::string seconds = text.substr(seconds_at, dot == std::string::npos ? std::string::npos : dot - seconds_at);
-  const std::string decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
-  auto digits = [](const std::string& part, size_t most) {
-    return !part.empty() && part.size() <= most && part.find_first_not_of("0123456789") == std::string::npos;
-  };
-  if (!digits(minutes, 6) || !digits(seconds, colon == std::string::npos ? 8 : 2) ||
-      (dot != std::string::npos && !digits(decimals, 3)) || (dot != std::string::npos && dot < seconds_at))
-    return false;
-  if (colon != std::string::npos && std::stoull(seconds) >= 60) return false;
-  const uint64_t ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
-                      (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
-  point->frame = (ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
-  return true;
-}
-
-std::string PartNames() {
-  std::string names;
-  for (const std::string& part : kShowParts) names += (names.empty() ? "" : " ") + part;
-  return names;
-}
-
 class RecordHost final : public HeadlessHost {
  public:
   RecordHost(const Options& options, std::vector<ScriptedKey> keys, bool default_keys, RecordFormat format,
@@ -224,16 +187,10 @@ class RecordHost final : public HeadlessHost {
       *exit_code = kExitNoFfmpeg;
       return false;
     }
-    if (!CreatePart(format_.extension, &partial_, &partial_fd_, error) ||
-        !CreatePart(".video" + std::string(format_.extension), &video_path_, &video_fd_, error)) {
-      *exit_code = kExitCannotCreate;
-      return false;
-    }
-    const int audio = CreatePartFile(target_, ".s16", &audio_path_);
-    audio_ = audio >= 0 ? OsWriteStream(audio) : nullptr;
-    if (!audio_) {
-      *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
-      if (audio >= 0) OsClose(audio);
+    const std::string video_suffix = ".video" + std::string(format_.extension);
+    RemoveLeftPartFiles(target_, {format_.extension, video_suffix, ".s16", ".chapters"});
+    if (!CreatePart(format_.extension, &partial_, error) || !CreatePart(video_suffix, &video_part_, error) ||
+        !OpenPart(".s16", &audio_part_, &audio_, error)) {
       *exit_code = kExitCannotCreate;
       return false;
     }
@@ -246,8 +203,8 @@ class RecordHost final : public HeadlessHost {
     // Shown at 4:3: the width of a sample against its height.
     arguments.push_back("setsar=" + std::to_string(4 * height_) + "/" + std::to_string(3 * width_));
     arguments.insert(arguments.end(), format_.video.begin(), format_.video.end());
-    arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(video_fd_)});
-    if (!video_.Start(arguments, true, error, {video_fd_})) {
+    arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(video_part_.descriptor())});
+    if (!video_.Start(arguments, true, error, {video_part_.descriptor()})) {
       *exit_code = kExitNoFfmpeg;
       return false;
     }
@@ -261,7 +218,7 @@ class RecordHost final : public HeadlessHost {
   }
 
   // The player's mix is written at its own rate; the rate of the first module is the rate of the whole track.
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (audio_rate_ == 0) audio_rate_ = mix_rate_hz;
     if (mix_rate_hz != audio_rate_) {
       ClearProgress();
@@ -274,7 +231,7 @@ class RecordHost final : public HeadlessHost {
     return true;
   }
 
-  void StopSound() override {
+  void CloseSound() override {
     if (!mixer_) return;
     WriteAudioUntil(AudioFramesAtClock(audio_rate_, ClockNs));  // the mix up to this moment
     mixer_ = nullptr;
@@ -338,35 +295,27 @@ class RecordHost final : public HeadlessHost {
   }
 
  private:
-  // Creates one of the recording's hidden files for ffmpeg to write, and keeps it open: the children reach it
-  // through the descriptor, never by its name. False with a message.
-  bool CreatePart(const std::string& suffix, std::string* path, int* descriptor, std::string* error) {
-    *descriptor = CreatePartFile(target_, suffix, path);
-    if (*descriptor < 0) {
-      path->clear();
-      *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
+  // Creates one of the recording's files for ffmpeg to write, and keeps it open: the children reach it through
+  // the descriptor, never by its name. False with a message.
+  bool CreatePart(const std::string& suffix, PartFile* part, std::string* error) {
+    if (part->Create(target_, suffix, true)) return true;
+    *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
+    return false;
   }
 
-  // Creates one of the recording's hidden files for this program to write. False with a message.
-  bool OpenPart(const std::string& suffix, std::string* path, std::FILE** file, std::string* error) {
-    const int descriptor = CreatePartFile(target_, suffix, path);
-    *file = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
-    if (*file) return true;
+  // Creates one of the recording's files for this program to write (and ffmpeg to read). False with a message.
+  bool OpenPart(const std::string& suffix, PartFile* part, std::FILE** file, std::string* error) {
+    if (part->Create(target_, suffix, true) && (*file = part->Stream())) return true;
     *error = "cannot create the recording's files beside " + target_ + ": " + std::strerror(errno);
-    if (descriptor >= 0) OsClose(descriptor);
     return false;
   }
 
   // The part of the show at this retrace, from the step that runs: whether a new part starts here. A part's
   // fade-out belongs to it.
   bool NotePart(const char* step) {
-    if (std::strcmp(step, "FadeOut") == 0 || kShowParts[static_cast<size_t>(part_)] == step) return false;
-    const auto found = std::find(kShowParts.begin(), kShowParts.end(), step);
-    if (found == kShowParts.end()) return false;
-    part_ = static_cast<int>(found - kShowParts.begin());
+    const int part = PartOfStep(step, part_);
+    if (part == part_) return false;
+    part_ = part;
     return true;
   }
   bool ClipStartsAt(uint64_t retrace) const {
@@ -382,7 +331,7 @@ class RecordHost final : public HeadlessHost {
   // The chapters as ffmpeg's metadata file: one per part in the clip, from the retrace where it starts to the
   // next one's start, the last to the video's end. The time base counts both 70ths and 60ths of a second.
   bool WriteChapters(std::string* problem) {
-    if (!OpenPart(".chapters", &chapters_path_, &chapters_, problem)) return false;
+    if (!OpenPart(".chapters", &chapters_part_, &chapters_, problem)) return false;
     constexpr uint64_t kUnitsPerSecond = 420;
     static_assert(kUnitsPerSecond % kRetracesPerSecond == 0 && kUnitsPerSecond % 60 == 0);
     const uint64_t end = frames_ * kUnitsPerSecond / static_cast<uint64_t>(rate_);
@@ -397,7 +346,7 @@ class RecordHost final : public HeadlessHost {
     // Kept open: the final ffmpeg reads it through its descriptor.
     if (std::fwrite(text.data(), 1, text.size(), chapters_) == text.size() && std::fflush(chapters_) == 0)
       return true;
-    *problem = "cannot write the chapters to " + chapters_path_ + ": " + std::strerror(errno);
+    *problem = "cannot write the chapters to " + chapters_part_.Describe("their file") + ": " + std::strerror(errno);
     return false;
   }
 
@@ -463,7 +412,7 @@ class RecordHost final : public HeadlessHost {
     const uint64_t last = std::max(retrace_, to_.part < 0 && to_.frame != UINT64_MAX ? to_.frame : kRecordingRetraces);
     const double left_s = static_cast<double>(last - retrace_) / static_cast<double>(retrace_) * wall_s;
     uint64_t video = 0;
-    const double bytes = (OsDescriptorSize(video_fd_, &video) ? static_cast<double>(video) : 0) +
+    const double bytes = (OsDescriptorSize(video_part_.descriptor(), &video) ? static_cast<double>(video) : 0) +
                          4.0 * static_cast<double>(audio_frames_ - std::min(audio_frames_, ClipAudioStart()));
     std::fprintf(stderr, "\rskyward: recording %3llu%%, %llu frames, %.1f MB, %d:%02d left, %.1fx real time\033[K",
                  static_cast<unsigned long long>(100 * retrace_ / last), static_cast<unsigned long long>(frames_),
@@ -504,7 +453,7 @@ class RecordHost final : public HeadlessHost {
           audio_frames_ >= begin ? 0 : std::min<uint64_t>(begin - audio_frames_, static_cast<uint64_t>(count)));
       const size_t kept = static_cast<size_t>(count) - skip;
       if (kept > 0 && std::fwrite(&samples_[2 * skip], 2 * sizeof(int16_t), kept, audio_) != kept)
-        Fail("cannot write the sound to " + audio_path_ + ": " + std::strerror(errno));
+        Fail("cannot write the sound to " + audio_part_.Describe("its file") + ": " + std::strerror(errno));
       audio_frames_ += static_cast<uint64_t>(count);
     }
   }
@@ -527,35 +476,36 @@ class RecordHost final : public HeadlessHost {
       return false;
     }
     if (std::fflush(audio_) != 0) {
-      *problem = "cannot write the sound to " + audio_path_ + ": " + std::strerror(errno);
+      *problem = "cannot write the sound to " + audio_part_.Describe("its file") + ": " + std::strerror(errno);
       return false;
     }
-    const int audio = fileno(audio_), chapters = fileno(chapters_);
+    const int video = video_part_.descriptor(), audio = audio_part_.descriptor(),
+              chapters = chapters_part_.descriptor(), finished = partial_.descriptor();
     if (!video_.Wait(problem)) return false;
     if (StopSignal) return false;
 
     std::vector<std::string> arguments = kQuietFfmpeg;
-    arguments.insert(arguments.end(), {"-i", DescriptorName(video_fd_), "-f", "s16le", "-ar",
+    arguments.insert(arguments.end(), {"-i", DescriptorName(video), "-f", "s16le", "-ar",
                                        std::to_string(audio_rate_), "-ac", "2", "-i", DescriptorName(audio),
                                        "-f", "ffmetadata", "-i", DescriptorName(chapters), "-map", "0:v:0",
                                        "-map", "1:a:0", "-map_chapters", "2", "-c:v", "copy"});
     arguments.insert(arguments.end(), format_.sound.begin(), format_.sound.end());
     arguments.insert(arguments.end(), format_.mux.begin(), format_.mux.end());
-    arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(partial_fd_)});
+    arguments.insert(arguments.end(), {"-f", format_.muxer, DescriptorName(finished)});
     FfmpegProcess mux;
-    if (!mux.Start(arguments, false, problem, {video_fd_, audio, chapters, partial_fd_}) || !mux.Wait(problem))
+    if (!mux.Start(arguments, false, problem, {video, audio, chapters, finished}) || !mux.Wait(problem))
       return false;
     if (StopSignal || !CheckFinished(problem)) return false;
     // The name is renamed, not the file: it must still be ours, not a link or file someone put in its place.
-    if (!OsNamesDescriptor(partial_, partial_fd_)) {
-      *problem = partial_ + " was replaced by another file while the show ran";
+    if (!partial_.StillNamed()) {
+      *problem = partial_.name() + " was replaced by another file while the show ran";
       return false;
     }
-    if (!OsReplace(partial_, target_)) {
-      *problem = "cannot rename " + partial_ + " to " + target_ + ": " + std::strerror(errno);
+    const std::string finished_file = partial_.Describe("the finished file");
+    if (!partial_.Replace()) {
+      *problem = "cannot rename " + finished_file + " to " + target_ + ": " + std::strerror(errno);
       return false;
     }
-    partial_.clear();  // now the target
     Discard();
     return true;
   }
@@ -564,20 +514,20 @@ class RecordHost final : public HeadlessHost {
   // copy of, every frame there, and a sound track.
   bool CheckFinished(std::string* problem) {
     uint64_t finished = 0, video = 0;
-    if (!OsDescriptorSize(partial_fd_, &finished) || !OsDescriptorSize(video_fd_, &video)) {
-      *problem = "cannot check " + partial_ + ": " + std::strerror(errno);
+    if (!OsDescriptorSize(partial_.descriptor(), &finished) || !OsDescriptorSize(video_part_.descriptor(), &video)) {
+      *problem = "cannot check " + partial_.Describe("the finished file") + ": " + std::strerror(errno);
       return false;
     }
     if (finished < video) {
-      *problem = "the finished file " + partial_ + " is shorter than its video (" +
+      *problem = partial_.Describe("the finished file") + " is shorter than its video (" +
                  std::to_string(finished) + " of at least " + std::to_string(video) + " bytes)";
       return false;
     }
     std::string counts;
     FfmpegProcess probe;
     if (!probe.Probe({"-v", "error", "-count_packets", "-show_entries", "stream=codec_type,nb_read_packets", "-of",
-                      "default=nw=1:nk=1", DescriptorName(partial_fd_)},
-                     {partial_fd_}, ProbeLimitS(finished), &counts, problem))
+                      "default=nw=1:nk=1", DescriptorName(partial_.descriptor())},
+                     {partial_.descriptor()}, ProbeLimitS(finished), &counts, problem))
       return false;
     // Two lines a stream: its type and its packet count.
     std::istringstream lines(counts);
@@ -587,7 +537,7 @@ class RecordHost final : public HeadlessHost {
       if (type == "audio" && audio_packets.empty()) audio_packets = packets;
     }
     if (video_packets == std::to_string(frames_) && !audio_packets.empty() && audio_packets != "0") return true;
-    *problem = "the finished file " + partial_ + " holds " + (video_packets.empty() ? "no" : video_packets) +
+    *problem = partial_.Describe("the finished file") + " holds " + (video_packets.empty() ? "no" : video_packets) +
                " of " + std::to_string(frames_) + " frames and " + (audio_packets.empty() ? "no" : audio_packets) +
                " sound packets";
     return false;
@@ -600,14 +550,7 @@ class RecordHost final : public HeadlessHost {
     audio_ = nullptr;
     if (chapters_) std::fclose(chapters_);
     chapters_ = nullptr;
-    for (int* descriptor : {&partial_fd_, &video_fd_}) {
-      if (*descriptor >= 0) OsClose(*descriptor);
-      *descriptor = -1;
-    }
-    for (std::string* path : {&partial_, &video_path_, &audio_path_, &chapters_path_}) {
-      if (!path->empty()) OsRemove(*path);
-      path->clear();
-    }
+    for (PartFile* part : {&partial_, &video_part_, &audio_part_, &chapters_part_}) part->Discard();
   }
 
   const bool default_keys_;  // no --keys: the start screen is answered "y" and "6"
@@ -615,9 +558,8 @@ class RecordHost final : public HeadlessHost {
   const int rate_;                 // video frames a second: 70, or 60
   const ShowPoint from_, to_;      // the clip's start and end
   const std::string target_;
-  std::string partial_, video_path_, audio_path_, chapters_path_;  // the hidden files, once created
-  int partial_fd_ = -1, video_fd_ = -1;  // and the descriptors of the first two (audio_ and chapters_ the others')
-  std::FILE* chapters_ = nullptr;
+  PartFile partial_, video_part_, audio_part_, chapters_part_;  // the finished file and the three it is made of
+  std::FILE* chapters_ = nullptr;  // streams to audio_part_ and chapters_part_ (audio_)
   int part_ = 0;                   // the part of the show at the last retrace (kShowParts)
   uint64_t retrace_ = 0;           // the last retrace
   uint64_t clip_first_ = 0;        // the clip's first retrace, once it has started
@@ -670,6 +612,11 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
     *exit_code = kExitUsage;
     return nullptr;
   }
+  if (const std::string problem = OsOutputNameProblem(options.record); !problem.empty()) {
+    *error = "--record " + options.record + ": " + problem;
+    *exit_code = kExitUsage;
+    return nullptr;
+  }
   const bool upload = options.record_preset == "upload";
   if (upload && std::string(format->extension) != ".mp4") {
     *error = "--record-preset upload makes an .mp4; " + options.record + " is no .mp4";
@@ -683,12 +630,11 @@ std::unique_ptr<HeadlessHost> MakeRecordHost(const Options& options, std::string
   }
   ShowPoint from, to;
   if (!options.record_from.empty() && !ParseShowPoint(options.record_from, false, &from))
-    bad = "--record-from " + options.record_from;
+    bad = ShowPointProblem("--record-from", options.record_from);
   else if (!options.record_to.empty() && !ParseShowPoint(options.record_to, true, &to))
-    bad = "--record-to " + options.record_to;
+    bad = ShowPointProblem("--record-to", options.record_to);
   if (!bad.empty()) {
-    *error = bad + ": neither a part of the show (" + PartNames() +
-             ") nor a time (SECONDS or M:SS, for example 83.5 or 1:23.5)";
+    *error = bad;
     *exit_code = kExitUsage;
     return nullptr;
   }

@@ -158,7 +158,7 @@ done <<'END'
 --record bad.mkv --record-preset upload|--record-preset upload makes an .mp4
 --record bad.mp4 --record-preset slow|--record-preset takes fast or upload
 --record bad.mp4 --record-rate 50|--record-rate takes 70 or 60
---record-from DotCurve --headless|go with --record
+--record-from DotCurve --headless|--record-from is an option of the recorder; it goes with --record
 END
 
 # The progress line on a terminal: the terminal's lines, with the carriage returns and erasures applied, are

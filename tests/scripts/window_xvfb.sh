@@ -123,8 +123,10 @@ for shot in start effect; do
 done
 
 # Keys typed into the window (through the X server's XTest extension, when python3 and libXtst are there): the
-# answers reach the start screen as characters, a key the prompt does not take is dropped, Ctrl+F5 writes a
-# screenshot into the current folder and no key into the program, Pause shows in the title and lets go again.
+# answers reach the start screen as characters, a key the prompt does not take is dropped, Pause shows in the
+# title, Ctrl+F5 writes a screenshot into the current folder and no key into the program, and Pause lets go
+# again. The screenshot is the picture as it is seen: in a 1280 x 960 window (4:3, so no bars) it is the
+# window's own picture, pixel for pixel (grabbed while paused, with ImageMagick), and beside it the raw picture.
 if [[ $xtest == 1 ]]; then
   cat > "$work/type_in_x.sh" << 'SHELL'
 set -u
@@ -132,10 +134,18 @@ work=$1; shift
 cd "$work/typed"
 env --default-signal=INT "$@" > "$work/typed.out" 2> "$work/typed.err" &
 pid=$!
-for _ in $(seq 1200); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
-python3 "$XKEYS" a y 6 Control_L+F5 Pause
+for _ in $(seq 1200); do xwininfo -name Skyward > "$work/typed-window.txt" 2>&1 && break; sleep 0.05; done
+python3 "$XKEYS" a y 6 Pause
 sleep 0.5
 xwininfo -name "Skyward (paused)" > /dev/null 2>&1 && touch "$work/paused-title"
+python3 "$XKEYS" Control_L+F5
+for _ in $(seq 200); do
+  [[ -s $(compgen -G "skyward-*[0-9].png") && -s $(compgen -G "skyward-*-raw.png") ]] && break
+  sleep 0.05
+done
+if command -v import > /dev/null; then
+  import -window "$(awk '/Window id:/ {print $4}' "$work/typed-window.txt")" -depth 8 rgb:"$work/typed-window.rgb"
+fi
 python3 "$XKEYS" Pause
 sleep 0.5
 kill -INT "$pid"
@@ -143,16 +153,32 @@ wait "$pid"
 SHELL
   mkdir "$work/typed"
   set +e
-  SDL_AUDIODRIVER=dummy timeout 120 "$lib/xvfb.sh" 1024x768 bash "$work/type_in_x.sh" "$work" "$bin" --data "$data"
+  SDL_AUDIODRIVER=dummy timeout 120 "$lib/xvfb.sh" 1600x1200 bash "$work/type_in_x.sh" "$work" "$bin" --data "$data" \
+    --window 1280x960
   code=$?
   set -e
   [[ $code == 130 ]] || { cat "$work/typed.err" >&2; fail "the typed run ended with $code, not 130 (SIGINT)"; }
   grep -qx "====> y <====" "$work/typed.out" || fail "the typed y did not reach the music question"
   grep -q "^====> 6" "$work/typed.out" || fail "the typed 6 did not reach the speed question"
-  shots=("$work"/typed/skyward-*.png)
-  [[ ${#shots[@]} == 1 && -s ${shots[0]} ]] || fail "Ctrl+F5 wrote no screenshot into the current folder"
   [[ -e $work/paused-title ]] || fail "Pause did not show in the window title"
-  echo "typed keys: answers taken, screenshot $(basename "${shots[0]}"), pause shown"
+  shots=("$work"/typed/skyward-*[0-9].png)
+  raws=("$work"/typed/skyward-*-raw.png)
+  [[ ${#shots[@]} == 1 && -s ${shots[0]} && ${#raws[@]} == 1 && -s ${raws[0]} ]] ||
+    fail "Ctrl+F5 wrote no screenshot and raw picture into the current folder: $(ls "$work/typed")"
+  [[ ${raws[0]} == "${shots[0]%.png}-raw.png" ]] || fail "the raw picture ${raws[0]} is not named after ${shots[0]}"
+  # A PNG's width and height are the big-endian numbers at bytes 16 and 20.
+  size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" \
+    $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
+  [[ $(size "${shots[0]}") == 1280x960 ]] || fail "the screenshot is $(size "${shots[0]}"), not 1280x960"
+  [[ $(size "${raws[0]}") == 640x400 ]] || fail "the raw picture of the text screen is $(size "${raws[0]}")"
+  if [[ -s $work/typed-window.rgb ]]; then
+    convert "${shots[0]}" -depth 8 rgb:"$work/typed-shot.rgb"
+    cmp -s "$work/typed-shot.rgb" "$work/typed-window.rgb" ||
+      fail "the screenshot is not the window's picture: $(cmp "$work/typed-shot.rgb" "$work/typed-window.rgb" 2>&1)"
+  else
+    echo "no window grab (ImageMagick's import is not installed): the screenshot's pixels are not compared"
+  fi
+  echo "typed keys: answers taken, pause shown, screenshot $(basename "${shots[0]}") as the window shows it"
 else
   echo "python3 with libXtst is not there: the typed keys are not tested"
 fi

@@ -79,5 +79,8 @@ std::string ReadTextFile(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The descriptors open in this process now (files the show must not leave open count here).
+size_t OpenDescriptors();
+
 // The characters of text-screen row `row` (0..24), without the blanks at its end.
 std::string TextRow(int row);

@@ -8,8 +8,9 @@
 //   - a phone (touch only): taps answer both questions, start the sound, end the dot curve, pause and go on; no
 //     control overlaps the picture or leaves the window, from 320 x 240 to 1920 x 1080;
 //   - the page draws every picture that changed, retrace for retrace, while the show is not late;
-//   - the host's keys: Ctrl+F5 downloads the picture as a PNG named as the native screenshots, Pause stops the
-//     show and starts it again, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
+//   - the host's keys: Pause stops the show and starts it again, Ctrl+F5 and the Picture button download the
+//     paused picture as it is seen (4:3, at least 1280 x 960, in the sharp scaling) as a PNG named as the native
+//     screenshots, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
 //   - loading: a visit sends at most 750,000 bytes; a file that cannot be fetched or is damaged is named in a
 //     message; a missing data file gives the program's run-time error on the text screen; without JavaScript
 //     the page says what it needs;
@@ -85,6 +86,57 @@ function shownPicture(page) {
   return page.evaluate(() => ({retrace: Skyward.shown.retrace, step: Skyward.shown.step,
                                width: Skyward.picture.width, height: Skyward.picture.height,
                                pixels: Array.from(Skyward.picturePixels()), drawings: Skyward.bothDrawings()}));
+}
+
+// A downloaded screenshot decoded by the browser against the page's picture at its own size: its size, and
+// whether it is that picture in the sharp scaling: each pixel a copy of the source pixel under it or, within
+// one pixel of an edge between source pixels, a blend of its neighbours (each channel between theirs), never a
+// blur across a whole pixel; each source pixel's centre its own colour; and some blended pixels at the edges
+// (which a plain enlargement of whole pixels lacks). problem is null, or where it first fails.
+async function sharpScreenshot(page, file) {
+  const base64 = fs.readFileSync(file).toString("base64");
+  return page.evaluate(async data => {
+    const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: "image/png"}),
+                                           {colorSpaceConversion: "none", premultiplyAlpha: "none"});
+    const pw = bitmap.width, ph = bitmap.height;
+    const context = new OffscreenCanvas(pw, ph).getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const out = context.getImageData(0, 0, pw, ph).data;
+    const src = Skyward.picturePixels(), sw = Skyward.picture.width, sh = Skyward.picture.height;
+    const area = Skyward.screenshotArea();
+    const result = {width: pw, height: ph, area: area.width + " x " + area.height, source: sw + " x " + sh,
+                    blends: 0, problem: null};
+    const same = (i, j) => out[i] === src[j] && out[i + 1] === src[j + 1] && out[i + 2] === src[j + 2];
+    const near = (c, scale) => Math.abs(c - Math.round(c)) * scale < 1;
+    for (let y = 0; y < ph && !result.problem; ++y) {
+      const cy = (y + 0.5) * sh / ph, y0 = Math.max(0, Math.floor(cy - 0.5)), y1 = Math.min(sh - 1, y0 + 1);
+      for (let x = 0; x < pw; ++x) {
+        const cx = (x + 0.5) * sw / pw, x0 = Math.max(0, Math.floor(cx - 0.5)), x1 = Math.min(sw - 1, x0 + 1);
+        const i = 4 * (y * pw + x), corners = [4 * (y0 * sw + x0), 4 * (y0 * sw + x1), 4 * (y1 * sw + x0),
+                                               4 * (y1 * sw + x1)];
+        if (corners.some(j => same(i, j))) continue;
+        const between = [0, 1, 2].every(c => out[i + c] >= Math.min(...corners.map(j => src[j + c])) &&
+                                             out[i + c] <= Math.max(...corners.map(j => src[j + c])));
+        if (!between || !(near(cx, pw / sw) || near(cy, ph / sh))) {
+          result.problem = "pixel (" + x + ", " + y + ") is " + Array.from(out.slice(i, i + 3)) +
+                           (between ? ", a blend away from an edge" : ", no blend of the source pixels around it");
+          break;
+        }
+        ++result.blends;
+      }
+    }
+    for (let sy = 0; sy < sh && !result.problem; ++sy)
+      for (let sx = 0; sx < sw; ++sx) {
+        const x = Math.floor((sx + 0.5) * pw / sw), y = Math.floor((sy + 0.5) * ph / sh);
+        if (!same(4 * (y * pw + x), 4 * (sy * sw + sx))) {
+          result.problem = "the centre of source pixel (" + sx + ", " + sy + ") is not its colour";
+          break;
+        }
+      }
+    if (!result.problem && result.blends === 0) result.problem = "no blend at any edge: whole pixels only";
+    return result;
+  }, base64);
 }
 
 function samePixels(a, b) {
@@ -230,17 +282,23 @@ async function hostKeys(browser, url) {
   await page.goto(url + "?time=" + kTime);
   await waitForStep(page, "StartScreen");
   await page.waitForFunction(() => Skyward.shown.retrace >= 5);
-  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
-  const name = download.suggestedFilename();
-  const file = path.join(work, name);
-  await download.saveAs(file);
-  const saved = await decodePng(page, file);
-  check(/^skyward-\d{8}-\d{3}\.png$/.test(name) && saved.width === 640 && saved.height === 400,
-        "Ctrl+F5 downloads the picture at its own size as " + name);
-
   await page.keyboard.press("Pause");
   await page.waitForFunction(() => Skyward.paused);
   const pausedAt = await settledRetrace(page);
+  // The paused picture as it is seen, by the key and by the Picture button.
+  for (const [how, take] of [["Ctrl+F5", () => page.keyboard.press("Control+F5")],
+                             ["the Picture button", () => page.click("#screenshot")]]) {
+    const [download] = await Promise.all([page.waitForEvent("download"), take()]);
+    const name = download.suggestedFilename();
+    const file = path.join(work, name);
+    await download.saveAs(file);
+    const shot = await sharpScreenshot(page, file);
+    check(/^skyward-\d{8}-\d{3}\.png$/.test(name) && shot.width === 1280 && shot.height === 960,
+          how + " downloads " + name + ", " + shot.width + " x " + shot.height + " (the page's area is " +
+          shot.area + ", its 4:3 area at least 1280 x 960)");
+    check(shot.problem === null, how + ": the screenshot is the shown " + shot.source + " picture in the sharp " +
+          "scaling (" + (shot.problem || shot.blends + " blended pixels at the edges") + ")");
+  }
   await page.waitForTimeout(500);
   const stillAt = await page.evaluate(() => Skyward.shown.retrace);
   await page.keyboard.press("Pause");
@@ -296,6 +354,7 @@ async function badParameters(browser, url) {
     ["?keys=y%00zzz", "page parameter \"keys\" has a control character (U+0000)"],
     ["?utm_source=x&time=99", "--time takes HH:MM:SS.hh"],
     ["?headless&keys=y", "the key script has no more keys"],
+    ["?at=", "--start-at needs a part or a time"],
   ];
   for (const [query, message] of cases) {
     const page = await browser.newPage();
