@@ -165,6 +165,45 @@ void PaintShow(benchmark::State& state) {
 BENCHMARK(PaintShow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
+// The whole show at the picture's own size, as the libretro core keeps it for its frontend: each changed frame
+// painted over the last one (painted), or converted whole (FrameToRgb, as the core did before); a frame that the
+// display found unchanged is left alone.
+void ConvertShow(benchmark::State& state, bool painted) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ParseKeyScript("y 6", &keys, &error);
+  std::vector<uint32_t> picture(size_t{kTextPixelWidth} * kTextPixelHeight);
+  double retraces = 0;
+  for (auto _ : state) {
+    FramePainter painter;
+    ColourTable colours;
+    int width = 0, height = 0;
+    std::chrono::steady_clock::duration converting{};
+    TestRun run("486dx2", 0, keys, TimeOfDay{20, 15, 7, 42});
+    run.on_retrace = [&](uint64_t) {
+      ++retraces;
+      if (ShownFrame.same_as_last) return;
+      const auto start = std::chrono::steady_clock::now();
+      if (!painted) {
+        FrameToRgb(ShownFrame, colours.Of(ShownFrame.dac), picture.data());
+      } else {
+        if (FrameWidth(ShownFrame) != width || FrameHeight(ShownFrame) != height) {
+          width = FrameWidth(ShownFrame);
+          height = FrameHeight(ShownFrame);
+          painter.ConfigureFilling(width, height);
+        }
+        painter.Paint(ShownFrame, picture.data(), width);
+      }
+      converting += std::chrono::steady_clock::now() - start;
+    };
+    run.Run(RunDemo);
+    state.SetIterationTime(std::chrono::duration<double>(converting).count());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(retraces));
+}
+BENCHMARK_CAPTURE(ConvertShow, painted, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertShow, whole, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -55,6 +55,17 @@ void ChangedColumns(const uint8_t* was, const uint8_t* is, int width, uint64_t* 
 // crosses from one word of bits into the next is joined too).
 void FramePainter::NoteRuns(int row, const uint64_t* bits, int width) {
   const size_t first_run = changed_.size();
+  if (scaler_.OwnSize()) {
+    // A pixel painted at its own size costs a fraction of a nanosecond, the bookkeeping of a run tens of them: the
+    // row's one run reaches from its first changed column to its last.
+    const int words = (width + 63) / 64;
+    int first = 0, last = words - 1;
+    while (first < words && !bits[first]) ++first;
+    if (first == words) return;
+    while (!bits[last]) --last;
+    changed_.push_back({row, first * 64 + std::countr_zero(bits[first]), last * 64 + 64 - std::countl_zero(bits[last])});
+    return;
+  }
   for (int w = 0; w * 64 < width; ++w) {
     for (uint64_t left = bits[w]; left;) {
       const int start = std::countr_zero(left), length = std::countr_one(left >> start);
@@ -97,12 +108,14 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
   const bool recoloured = colours != shown_colours_;
   if (recoloured)
     for (int entry = 0; entry < 256; ++entry) recoloured_[entry] = colours[entry] != shown_colours_[entry];
+  // At the picture's own size, finding the pixels of the new colours costs as much as painting them all.
+  const bool whole = full_ || (recoloured && scaler_.OwnSize());
   changed_.clear();
   for (int row = 0; row < height; ++row) {
     const uint8_t* fresh = now + static_cast<size_t>(row) * width;
     uint8_t* kept = &kept_[static_cast<size_t>(row) * width];
     const size_t runs = changed_.size();
-    if (full_) {
+    if (whole) {
       changed_.push_back({row, 0, width});
     } else {
       // One bit a column that changed, found without a branch a column: a dot curve changes a few thousand of them

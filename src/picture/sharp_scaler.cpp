@@ -76,6 +76,8 @@ struct RgbSource {
   struct Row {
     const uint32_t* pixels;
     uint32_t operator()(int column) const { return pixels[column]; }
+    // out[x] = (*this)(x) for the columns [begin, end).
+    void Put(uint32_t* out, int begin, int end) const { std::copy(pixels + begin, pixels + end, out + begin); }
   };
   Row operator[](int row) const { return {pixels + static_cast<size_t>(row) * width}; }
 };
@@ -87,6 +89,16 @@ struct IndexedSource {
     const uint8_t* indices;
     const std::array<uint32_t, 256>& colours;
     uint32_t operator()(int column) const { return colours[indices[column]]; }
+    void Put(uint32_t* out, int begin, int end) const {
+      int x = begin;
+      // Four colours read before any is written: the stores may not overtake reads that could see them.
+      for (; x + 4 <= end; x += 4) {
+        const uint32_t p = colours[indices[x]], q = colours[indices[x + 1]], r = colours[indices[x + 2]],
+                       t = colours[indices[x + 3]];
+        out[x] = p, out[x + 1] = q, out[x + 2] = r, out[x + 3] = t;
+      }
+      for (; x < end; ++x) out[x] = colours[indices[x]];
+    }
   };
   Row operator[](int row) const { return {indices + static_cast<size_t>(row) * width, colours}; }
 };
@@ -232,7 +244,7 @@ PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>&
       const typename Source::Row pixels = source[run.row];
       uint32_t* out = row_of(run.row);
       const int begin = run.begin, end = run.end;
-      for (int x = begin; x < end; ++x) out[x] = pixels(x);
+      pixels.Put(out, begin, end);
       written->push_back({rect_.x + begin, rect_.y + run.row, end - begin, 1});
       left = std::min(left, begin);
       right = std::max(right, end);

@@ -36,6 +36,8 @@ class SharpScaler {
   // on screen its container gives): the same sharp rule, no bars.
   void ConfigureFilling(int source_width, int source_height, int width, int height);
   const PictureRect& Rect() const { return rect_; }
+  // Every output pixel is its source pixel: the picture at its own size.
+  bool OwnSize() const { return own_size_; }
   const std::vector<Tap>& Columns() const { return columns_; }
   const std::vector<Tap>& Rows() const { return rows_; }
 
@@ -65,7 +67,7 @@ class SharpScaler {
 
   int source_width_ = 0, source_height_ = 0;
   PictureRect rect_;
-  bool own_size_ = false;           // every output pixel is its source pixel: the picture at its own size
+  bool own_size_ = false;
   std::vector<Tap> columns_, rows_;
   std::vector<Span> reach_;         // per source column, the output columns that read it
   std::vector<int> first_of_;       // per output column, its first tap's source column
