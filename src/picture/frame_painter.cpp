@@ -125,7 +125,14 @@ const uint8_t* FramePainter::TakeFrame(const FrameRecord& frame) {
       // New colours: a pixel changed when its colour did, whether its index did or not (in a fade to black, the
       // black pixels stay as they are).
       if (recoloured)
-        for (int x = 0; x < width; ++x) bits[x / 64] |= uint64_t{recoloured_[fresh[x]]} << (x % 64);
+        for (int x = 0; x < width; x += 8) {
+          // Eight columns at a time, by eight independent lookups joined in pairs (one chain of them would wait on
+          // each in turn).
+          const uint8_t* f = fresh + x;
+          const bool any = ((recoloured_[f[0]] | recoloured_[f[1]]) | (recoloured_[f[2]] | recoloured_[f[3]])) |
+                           ((recoloured_[f[4]] | recoloured_[f[5]]) | (recoloured_[f[6]] | recoloured_[f[7]]));
+          bits[x / 64] |= uint64_t{any ? 0xFFu : 0u} << (x % 64);
+        }
       NoteRuns(row, bits.data(), width);
     }
     // The kept indices show the painted colours: those of a pixel whose colour stayed may have changed too.
