@@ -75,7 +75,8 @@ void PaintFrames(benchmark::State& state, const std::string& from, size_t count,
     state.SkipWithError("the show ended early");
     return;
   }
-  const int width = own_size ? FrameWidth(*frames.front()) : 960, height = own_size ? FrameHeight(*frames.front()) : 720;
+  const int width = own_size ? FrameWidth(*frames.front()) : 960;
+  const int height = own_size ? FrameHeight(*frames.front()) : 720;
   std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
   FramePainter painter;
   if (own_size)

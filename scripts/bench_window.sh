@@ -57,7 +57,8 @@ sample() {
 }
 # between FILE: the CPU-s per second of PID and of the X server from 12 s to 30 s (the dot curves) of FILE.
 between() {
-  awk -v ticks="$ticks" '{ if (!a && $1 >= 12000) { a = $1; ca = $2; xa = $3 } if (!b && $1 >= 30000) { b = $1; cb = $2; xb = $3 } }
+  awk -v ticks="$ticks" '{ if (!a && $1 >= 12000) { a = $1; ca = $2; xa = $3 }
+                           if (!b && $1 >= 30000) { b = $1; cb = $2; xb = $3 } }
     END { if (b) printf "%.1f s to %.1f s: %.4f CPU-s per second (Xvfb %.4f)\n", a / 1000, b / 1000,
                         (cb - ca) / ticks / ((b - a) / 1000), (xb - xa) / ticks / ((b - a) / 1000) }' "$1"
 }
@@ -137,5 +138,6 @@ sample "$show_pid" 31 "$work/dos_samples"
 kill "$show_pid" 2> /dev/null || true
 wait "$show_pid" || true
 show_pid=
-echo "DOS emulator (dosbox $(dosbox -version 2>&1 | sed -n 's/^DOSBox version \([^,]*\),.*/\1/p'), 960 x 720, our mode 13h plot loop):" \
-  "$(between "$work/dos_samples"), peak RSS $(awk -v kb="$peak" 'BEGIN { printf "%.1f", kb / 1024 }') MB"
+version=$(dosbox -version 2>&1 | sed -n 's/^DOSBox version \([^,]*\),.*/\1/p')
+echo "DOS emulator (dosbox $version, 960 x 720, our mode 13h plot loop): $(between "$work/dos_samples")," \
+  "peak RSS $(awk -v kb="$peak" 'BEGIN { printf "%.1f", kb / 1024 }') MB"

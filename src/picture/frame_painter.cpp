@@ -63,7 +63,8 @@ void FramePainter::NoteRuns(int row, const uint64_t* bits, int width) {
     while (first < words && !bits[first]) ++first;
     if (first == words) return;
     while (!bits[last]) --last;
-    changed_.push_back({row, first * 64 + std::countr_zero(bits[first]), last * 64 + 64 - std::countl_zero(bits[last])});
+    changed_.push_back(
+        {row, first * 64 + std::countr_zero(bits[first]), last * 64 + 64 - std::countl_zero(bits[last])});
     return;
   }
   for (int w = 0; w * 64 < width; ++w) {
