@@ -1,7 +1,8 @@
 // The libretro core in the tests' own frontend against the native program: the same frame log, the same mix,
-// the geometry at the mode changes, input by keyboard and gamepad, reset and a second load, bad content; and what
-// a frontend's process must survive: calls out of order, resets with files open, option values and content the
-// core does not know, outputs that cannot be opened or written, and the notices that say how to answer.
+// every picture and its dupe frames, the geometry at the mode changes, input by keyboard and gamepad, reset and a
+// second load, bad content; and what a frontend's process must survive: calls out of order, resets with files
+// open, option values and content the core does not know, outputs that cannot be opened or written, and the
+// notices that say how to answer.
 #include <gtest/gtest.h>
 #include <libretro.h>
 #include <fcntl.h>
@@ -115,9 +116,10 @@ class Core : public ::testing::Test {
   std::string dir_;
 };
 
-// The frame log, the geometry and every picture: each one the native record of its retrace converted afresh, so
-// that a pixel the core's painting left stale (after a palette change, a fade of the text screen, a mode change)
-// shows. A picture that the display found unchanged is a dupe frame where the frontend takes them.
+// The frame log, the geometry and every picture: each one the record of its retrace in a run of the show in this
+// process converted afresh, so that a pixel the core's painting left stale (after a palette change, a fade of the
+// text screen, a mode change) shows. A picture that the display found unchanged is a dupe frame where the
+// frontend takes them.
 TEST_F(Core, FrameLogGeometryAndPicturesEqualTheNativeRun) {
   struct Case {
     const char* machine;
