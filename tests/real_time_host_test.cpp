@@ -236,21 +236,23 @@ TEST(RealTime, JumpsGoToThePartStartsOfARunWithTheAnswers) {
   // The part starts of a run with the answers "y 6" and no other key.
   const Options options = ShowOptions();
   std::map<int, uint64_t> starts;
-  for (int part : {2, 3, 4}) {
+  for (int part : {2, 3, 4, 5}) {
     ShowPoint point;
     point.part = part;
     starts[part] = FindShowPoint(options, Keys("y 6"), point).retrace;
   }
   struct Case {
     const char* what;
-    int64_t at_ns;  // when the key is pressed
-    HostKey key;
-    int part;       // where the run after it starts
+    int64_t at_ns;  // when the keys are pressed
+    std::vector<HostKey> keys;
+    int part;       // where the run after them starts
   } cases[] = {
-      {"next from the dot curve", 12'500 * kMs, HostKey::NextPart, 3},
-      {"previous, three seconds into the dot curve", 14'500 * kMs, HostKey::PreviousPart, 2},
+      {"next from the dot curve", 12'500 * kMs, {HostKey::NextPart}, 3},
+      {"previous, three seconds into the dot curve", 14'500 * kMs, {HostKey::PreviousPart}, 2},
       {"previous, a second into the elastic curve", starts[3] * 1000 / 70 * kMs + 1000 * kMs,
-       HostKey::PreviousPart, 2},
+       {HostKey::PreviousPart}, 2},
+      // The second before the first's run has read its answers.
+      {"next three times at once", 12'500 * kMs, {HostKey::NextPart, HostKey::NextPart, HostKey::NextPart}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,7 +264,7 @@ TEST(RealTime, JumpsGoToThePartStartsOfARunWithTheAnswers) {
       if (!pressed && h.now >= c.at_ns) {
         pressed = true;
         before = h.stepped.size();
-        h.Press(c.key);
+        for (const HostKey key : c.keys) h.Press(key);
       }
     });
     ASSERT_TRUE(pressed);

@@ -47,6 +47,7 @@ void DisplayRetrace(uint64_t retrace) {
   } else {
     same = ComposeShownPixels(frame.pixels.data()) && same;
   }
+  frame.same_screen_as_last = same;
   same = same && frame.dac == Dac.entries;
   frame.dac = Dac.entries;
   frame.same_as_last = same;

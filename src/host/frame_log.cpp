@@ -150,8 +150,16 @@ void FrameLog::Write(const FrameRecord& frame) {
   if (!file_) return;
   static const char* const kViewNames[] = {"text", "chained", "unchained"};
   const uint64_t ns = RetraceTimeNs(frame.retrace);
+  // The CRC of 64,000 pixels is most of a line's cost, and most retraces change the picture or the palette alone.
+  const bool follows = logged_retrace_ != 0 && frame.retrace == logged_retrace_ + 1;
+  if (!follows || !frame.same_screen_as_last) screen_crc_ = ScreenCrc(frame);
+  if (!follows || (!frame.same_as_last && frame.dac != dac_)) {
+    dac_crc_ = DacCrc(frame);
+    dac_ = frame.dac;
+  }
+  logged_retrace_ = frame.retrace;
   if (std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
-                   (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], ScreenCrc(frame), DacCrc(frame),
+                   (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], screen_crc_, dac_crc_,
                    frame.step) < 0 &&
       error_number_ == 0)
     error_number_ = errno;

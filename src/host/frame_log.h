@@ -1,5 +1,6 @@
 // --dump-frames: a PNG of each listed retrace.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,11 @@ class FrameLog {
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
+  // The CRCs of the retrace logged last, and its palette: a retrace right after it that shows the same picture
+  // or text, or the same colours, has the same CRC.
+  uint64_t logged_retrace_ = 0;  // 0: none yet
+  uint32_t screen_crc_ = 0, dac_crc_ = 0;
+  std::array<uint8_t, 768> dac_{};
   PartFile part_;         // for a file
   int error_number_ = 0;  // of the first write that failed
 };

@@ -153,11 +153,11 @@ bool HeadlessHost::SeesPicture(uint64_t retrace, const char* step) const {
 void HeadlessHost::BeginSeeing(uint64_t retrace) {
   unseen_ = false;
   first_seen_ = retrace;
-  if (!module_mixer_) return;
+  if (module_rate_ == 0) return;  // no module yet
   // The player goes on where the whole run has it at this retrace: its mix up to the sound of this frame.
-  unseen_sound_.UntilRetrace(retrace);
+  if (module_mixer_) unseen_sound_.UntilRetrace(retrace);
   unseen_sound_ = SoundTrack{0};
-  OpenSound(module_rate_, module_mixer_);
+  ResumeSound(module_rate_, module_mixer_);
 }
 
 bool HeadlessHost::StartSound(uint32_t mix_rate_hz, SoundMixer mixer) {
@@ -167,7 +167,7 @@ bool HeadlessHost::StartSound(uint32_t mix_rate_hz, SoundMixer mixer) {
     unseen_sound_.Start(mix_rate_hz, mixer);
   }
   module_mixer_ = HearsSound() ? mixer : nullptr;
-  module_rate_ = mix_rate_hz;
+  module_rate_ = HearsSound() ? mix_rate_hz : 0;
   return true;
 }
 
@@ -186,6 +186,7 @@ void HeadlessHost::PrintStats() const {
   const OsUsage usage = OsResourceUsage();
   const double show_s = static_cast<double>(retraces_) / kRetracesPerSecond;
   const double per_show_s = show_s > 0 ? 1 / show_s : 0;
+  const Presented presented = PresentedFrames();
   std::fprintf(stderr,
                "skyward: stats\n"
                "  retraces shown             %llu (%.1f s of show)\n",
@@ -199,7 +200,7 @@ void HeadlessHost::PrintStats() const {
                "  left out (late)            %llu\n"
                "  audio underruns            %llu\n"
                "  CPU per second of show     %.4f s (%.2f s in all)\n",
-               static_cast<unsigned long long>(FramesPresented()), static_cast<unsigned long long>(unchanged_),
+               static_cast<unsigned long long>(presented.frames), static_cast<unsigned long long>(presented.unchanged),
                static_cast<unsigned long long>(left_out_), static_cast<unsigned long long>(AudioUnderruns()),
                usage.cpu_s * per_show_s, usage.cpu_s);
   if (child_processes_)

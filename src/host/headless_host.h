@@ -63,6 +63,7 @@ class HeadlessHost : public Host {
 
   // --stats: the run's figures as one block on standard error, at the end.
   void PrintStats() const;
+  const Options& options() const { return options_; }
 
  protected:
   static constexpr uint64_t kHoldUntilKey = UINT64_MAX;
@@ -78,19 +79,22 @@ class HeadlessHost : public Host {
   // (and holds its memory) as with a window.
   virtual bool OpenSound(uint32_t /*mix_rate_hz*/, SoundMixer /*mixer*/) { return true; }
   virtual void CloseSound() {}
+  // At the first seen retrace of a run in which a module has played: the music's rate is chosen, and mixer plays
+  // now (nullptr: no module plays at the moment). A host with an audio device opens it for the module that plays.
+  virtual void ResumeSound(uint32_t mix_rate_hz, SoundMixer mixer) {
+    if (mixer) OpenSound(mix_rate_hz, mixer);
+  }
   // Whether the host's output plays the music, so that an unseen part must mix it (the headless host's does not).
   virtual bool HearsSound() const { return false; }
-  // The frames that the host's output presented (for --stats): by default every seen retrace that changed the
-  // picture and was not left out.
-  virtual uint64_t FramesPresented() const { return retraces_ - unchanged_ - left_out_; }
   // Real time that the host gave up because the show was too far behind it, and the presentations it would
   // have held (for --stats); a host without real time counts the gaps between retraces itself.
   virtual bool GivenUp(int64_t* /*ns*/, uint64_t* /*presentations*/) const { return false; }
 
-  const Options& options() const { return options_; }
   // Whether the last retrace showed the same picture as the one before it (the same view, colours and pixels or
   // text and cursor): such a frame costs an output nothing new.
   bool PictureUnchanged() const { return unchanged_now_; }
+  // The run's key script.
+  const std::vector<ScriptedKey>& Script() const { return keys_; }
   // Whether scripted keys are still to come.
   bool KeysLeft() const { return next_key_ < keys_.size(); }
   // The run is before its first seen retrace.
@@ -105,6 +109,13 @@ class HeadlessHost : public Host {
   int FrameLogErrorNumber() const;
   // A real-time host that falls behind leaves the picture of a retrace out.
   void CountLeftOut() { ++left_out_; }
+  // For --stats: the frames that the host presented anew, and again unchanged. By default every retrace that was
+  // not left out, split by PictureUnchanged; a recording counts the frames its video holds.
+  struct Presented {
+    uint64_t frames = 0, unchanged = 0;
+  };
+  virtual Presented PresentedFrames() const { return {retraces_ - unchanged_ - left_out_, unchanged_}; }
+  uint64_t UnchangedRetraces() const { return unchanged_; }
   // The sound device asked for samples that were not ready (a host with an audio device counts them).
   virtual uint64_t AudioUnderruns() const { return 0; }
   // The host's work is partly done by child processes (the recorder's encoders): --stats counts them apart.

@@ -46,10 +46,12 @@ std::vector<OptionSpec> MakeTable() {
        "the video's frame size (default 640x400), for example 1440x1080; the picture\n"
        "fills it with sharp pixels and is shown at 4:3"},
       {"record-preset", 0, "NAME", G::Recorder, kRecorder, nullptr, SetRecordPreset,
-       "fast (default) or upload (.mp4 for video sites: H.264 High, 1440x1080 unless\n"
-       "--record-size says otherwise, the sites' bit rates, AAC 384 kbit/s)"},
+       "fast (default) or upload (.mp4 for video sites: H.264 High, 1440x1080 at 60 fps\n"
+       "unless --record-size and --record-rate say otherwise, the sites' bit rates,\n"
+       "AAC 384 kbit/s)"},
       {"record-rate", 0, "FPS", G::Recorder, kRecorder, nullptr, SetRecordRate,
-       "70 (default, one frame per retrace) or 60 (what a 60 Hz monitor shows)"},
+       "70 (one frame per retrace; the default of fast) or 60 (what a 60 Hz monitor\n"
+       "shows; the default of upload)"},
       {"record-from", 0, "WHERE", G::Recorder, kRecorder, nullptr, SetRecordFrom,
        "the video starts at a part (its name, as in the frame log) or a time of the\n"
        "show (SECONDS or M:SS, decimals allowed)"},

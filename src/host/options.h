@@ -33,7 +33,7 @@ struct Options {
   int record_width = 640, record_height = 400;  // --record-size WxH
   bool record_size_set = false;
   std::string record_preset;       // --record-preset NAME (empty: the fast default)
-  int record_rate = 70;            // --record-rate 70|60
+  int record_rate = 0;             // --record-rate 70|60 (0: the preset's, 70 for fast and 60 for upload)
   std::string record_from, record_to;  // --record-from, --record-to: a part's name or a time of the show
   bool stats = false;              // --stats
 };

@@ -96,31 +96,39 @@ int RunSkywardProgram(int argc, char** argv, HostMaker make_host) {
   const std::optional<Options> options = ParseOptions(argc, argv, &exit_code);
   if (!options) return exit_code;
   std::string error;
-  ShowPoint start;
-  bool after_answers = false;
-  if (!options->start_at.empty() && !CheckStartPoint(*options, &start, &after_answers, &error, &exit_code)) {
-    std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    return StopExitCode(exit_code);
-  }
-  ResetMachine(MachineSetupOf(*options));
-  const std::unique_ptr<HeadlessHost> host = make_host(*options, &error, &exit_code);
+  const std::unique_ptr<HeadlessHost> host = StartProgram(*options, make_host, &error, &exit_code);
   if (!host) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     return StopExitCode(exit_code);
   }
-  if (!host->OpenOutputs(&error)) {
-    std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    return StopExitCode(64);
+  return FinishProgram(*host, host->Run());
+}
+
+std::unique_ptr<HeadlessHost> StartProgram(const Options& options, HostMaker make_host, std::string* error,
+                                           int* exit_code) {
+  ShowPoint start;
+  bool after_answers = false;
+  if (!options.start_at.empty() && !CheckStartPoint(options, &start, &after_answers, error, exit_code))
+    return nullptr;
+  ResetMachine(MachineSetupOf(options));
+  std::unique_ptr<HeadlessHost> host = make_host(options, error, exit_code);
+  if (!host) return nullptr;
+  if (!host->OpenOutputs(error)) {
+    *exit_code = 64;
+    return nullptr;
   }
   host->StartAt(start, after_answers);
-  exit_code = host->Run();
-  error.clear();
-  exit_code = host->Finish(exit_code, &error);
+  return host;
+}
+
+int FinishProgram(HeadlessHost& host, int exit_code) {
+  std::string error;
+  exit_code = host.Finish(exit_code, &error);
   if (!error.empty()) {
     std::fprintf(stderr, "skyward: %s\n", error.c_str());
     exit_code = StopExitCode(exit_code);
   }
-  if (options->stats) host->PrintStats();
+  if (host.options().stats) host.PrintStats();
   return exit_code;
 }
 
@@ -141,6 +149,12 @@ int RunShow(HeadlessHost& host) {
     RunDemo();
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
+  } catch (...) {
+    // Out of memory (std::bad_alloc) or a fault of a host's: the show ends here too, and whoever runs it hears why.
+    MusicStop();
+    CloseAllFiles();
+    SetHost(nullptr);
+    throw;
   }
   // Music and open files never outlive the program, whichever way it ends.
   MusicStop();

@@ -17,6 +17,14 @@ using HostMaker = std::unique_ptr<HeadlessHost> (*)(const Options& options, std:
 // --stats. Returns the program's exit code.
 int RunSkywardProgram(int argc, char** argv, HostMaker make_host);
 
+// The program's start for options already read, and its end: the start point checked, the machine reset, the
+// host made and its outputs opened (or nullptr with a message and the exit code); then, after the host has run
+// the show, its outputs closed and --stats printed, and the program's exit code returned. RunSkywardProgram runs
+// both around the host's Run; the libretro core calls them around its frontend's frames.
+std::unique_ptr<HeadlessHost> StartProgram(const Options& options, HostMaker make_host, std::string* error,
+                                           int* exit_code);
+int FinishProgram(HeadlessHost& host, int exit_code);
+
 MachineSetup MachineSetupOf(const Options& options);
 // One run of the show on host from program start (the machine reset), to its end and the picture's hold after
 // it. Returns the show's exit code; the host's outputs stay open (HeadlessHost::Finish closes them).

@@ -103,7 +103,8 @@ int64_t RealTimeHost::Tick(int64_t now_ns) {
   if (stepped > 0) ShowPicture(changed_since_drawn_);
   if (after_answers_.Set() && Answered()) {
     jump_part_ = after_answers_.part;
-    Restart(AnswerKeys(), after_answers_);
+    answers_ = AnswerKeys();
+    Restart(answers_, after_answers_);
     after_answers_ = ShowPoint{};
   }
   return pacer_.Due(RetraceTimeNs(NextRetrace), now_ns);
@@ -197,9 +198,11 @@ void RealTimeHost::Jump(HostKey key) {
     JumpToPart(0);
     return;
   }
-  if (!Answered()) return;  // the start screen still asks: no part to go to yet
-  // While a jump's unseen run goes on, the next jump goes on from where that one goes.
+  // While a jump's unseen run goes on, the next jump goes on from where that one goes, with its answers (the new
+  // run may not have read them yet).
   const bool jumping = Unseen() && jump_part_ >= 0;
+  if (!jumping) answers_ = Answered() ? AnswerKeys() : std::vector<ScriptedKey>();
+  if (answers_.empty()) return;  // the start screen still asks: no part to go to yet
   const int part = jumping ? jump_part_ : Part();
   const uint64_t at = frame_ ? frame_->retrace : 0;
   const uint64_t in_part = at >= PartStarted() ? at - PartStarted() : 0;
@@ -214,7 +217,7 @@ void RealTimeHost::JumpToPart(int part) {
   ShowPoint point;
   if (part > 0) {
     point.part = part;
-    Restart(AnswerKeys(), point);
+    Restart(answers_, point);
   } else {
     // The start screen again, from its first retrace: the viewer answers anew.
     point.frame = 0;

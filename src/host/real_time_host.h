@@ -9,6 +9,7 @@
 
 #include "host/headless_host.h"
 #include "host/pacer.h"
+#include "host/key_script.h"
 #include "host/pc_keys.h"
 #include "os/os.h"
 #include "platform/clock.h"
@@ -80,7 +81,8 @@ class RealTimeHost : public HeadlessHost {
   // The viewer can always type.
   void WaitForKey() override { IdleToNextRetrace(); }
   bool HearsSound() const override { return true; }
-  uint64_t FramesPresented() const override { return presented_; }
+  // The pictures drawn anew; the rest of the retraces are the same picture, or left out.
+  Presented PresentedFrames() const override { return {presented_, UnchangedRetraces()}; }
   bool GivenUp(int64_t* ns, uint64_t* presentations) const override;
 
  private:
@@ -99,6 +101,7 @@ class RealTimeHost : public HeadlessHost {
   int64_t paused_at_ns_ = 0;
   std::vector<HostKey> jumps_;    // the jumps asked for, made in turn at the next wake
   int jump_part_ = -1;            // the part that the last jump goes to (-1: a time)
+  std::vector<ScriptedKey> answers_;  // the viewer's answers, typed at the start of a jump's run
   ShowPoint after_answers_;       // --start-at, left until the viewer has answered the start screen
   int end_code_ = -1;             // the exit code the viewer ended the program with (EndShow)
   bool ended_unseen_ = false;     // the show ended before the point that its run was to be seen from

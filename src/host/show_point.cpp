@@ -7,18 +7,12 @@
 #include "platform/clock.h"
 #include "sequencer/demo.h"
 
-namespace {
-
-std::string Lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
-
 bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point) {
   for (size_t i = 0; i < kShowParts.size(); ++i) {
-    if (Lowercase(text) == Lowercase(kShowParts[i])) {
+    const std::string& name = kShowParts[i];
+    if (std::equal(text.begin(), text.end(), name.begin(), name.end(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
       point->part = static_cast<int>(i);
       return true;
     }
@@ -35,9 +29,9 @@ bool ParseShowPoint(const std::string& text, bool end, ShowPoint* point) {
       (dot != std::string::npos && !digits(decimals, 3)) || (dot != std::string::npos && dot < seconds_at))
     return false;
   if (colon != std::string::npos && std::stoull(seconds) >= 60) return false;
-  const uint64_t ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
-                      (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
-  point->frame = (ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
+  point->ms = std::stoull(minutes) * 60'000 + std::stoull(seconds) * 1000 +
+              (decimals.empty() ? 0 : std::stoull((decimals + "00").substr(0, 3)));
+  point->frame = (point->ms * kRetracesPerSecond + (end ? 999 : 0)) / 1000;
   return true;
 }
 
@@ -47,9 +41,25 @@ std::string PartNames() {
   return names;
 }
 
+std::string ShowPointSyntax() {
+  return "neither a part of the show (" + PartNames() + ") nor a time (SECONDS or M:SS, for example 83.5 or 1:23.5)";
+}
+
+std::string EmptyStretchProblem(const std::string& from_name, const ShowPoint& from, const std::string& to_name,
+                                const ShowPoint& to) {
+  const std::string start = from_name.empty() ? "the start" : from_name;
+  const std::string before = to_name + " comes before " + start + ": the end must come after the start";
+  // An end part before the start part; the same part is that part's stretch.
+  if (from.part >= 0 && to.part >= 0) return to.part < from.part ? before : "";
+  if (from.part >= 0 || to.part >= 0) return "";
+  const uint64_t from_ms = from.frame == UINT64_MAX ? 0 : from.ms;
+  if (to.frame == UINT64_MAX || to.ms > from_ms) return "";
+  if (to.ms < from_ms) return before;
+  return to_name + " is the same moment as " + start + ": an empty clip; the end must come after the start";
+}
+
 std::string ShowPointProblem(const std::string& option, const std::string& value) {
-  return option + " " + value + ": neither a part of the show (" + PartNames() +
-         ") nor a time (SECONDS or M:SS, for example 83.5 or 1:23.5)";
+  return option + " " + value + ": " + ShowPointSyntax();
 }
 
 int PartOfStep(const char* step, int part) {

@@ -1,6 +1,7 @@
 // The libretro API of the core: the frontend loads it (with no content, or with a skyward.001 whose folder holds
 // the data files), calls retro_run once per frame and gets one retrace of the show each time: its picture at
-// its own size, the music's samples of that retrace, the keys it delivered since the last frame.
+// its own size, the music's samples of that retrace, the keys it delivered since the last frame. A savestate
+// holds what makes the run (savestate.h); a restore runs the show again to the retrace it names.
 #include <libretro.h>
 
 #include <algorithm>
@@ -16,9 +17,10 @@
 
 #include "core_options.h"
 #include "host/program.h"
-#include "host/stepper.h"
 #include "libretro_host.h"
 #include "libretro_keys.h"
+#include "os/os.h"
+#include "savestate.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/show_step.h"
@@ -34,11 +36,12 @@ retro_input_state_t input_state = nullptr;
 retro_log_printf_t log_printf = nullptr;
 unsigned message_version = 0;  // the frontend's message interface: 1 and above take SET_MESSAGE_EXT
 
-// The game: where its data files are (empty: the ones inside the core), the show's host and its stepper.
+// The game: where its data files are (empty: the ones inside the core), the show's host, and whether it shows
+// the show (else a message that the show cannot start).
 bool loaded = false;
 std::string content_folder;
 std::unique_ptr<LibretroHost> host;
-std::unique_ptr<Stepper> stepper;
+bool showing = false;
 uint64_t retraces = 0;  // steps of this run of the show
 int asked = -1;         // the start screen's question whose notice was sent last (-1: none)
 uint64_t asked_at = 0;  // the retrace it was sent at
@@ -101,19 +104,22 @@ void TellMessages() {
 }
 
 void StopShow() {
-  stepper.reset();  // the show stops where it stands
   if (host) {
-    std::string error;
-    host->Finish(0, &error);  // the outputs are closed
+    FinishProgram(*host, 0);  // the show stops where it stands, the outputs are closed
     TellMessages();
   }
   host.reset();
+  showing = false;
 }
 
-// The show from program start, on a new host; a show whose outputs cannot be opened shows why on its text
-// screen, and the next reset tries again.
-void StartShow() {
-  StopShow();
+std::unique_ptr<HeadlessHost> MakeCoreHost(const Options& options, std::string* /*error*/, int* /*exit_code*/) {
+  return std::make_unique<LibretroHost>(options, options.key_script);
+}
+
+// What a run of the core is made of: the program's options of the environment variable, the core options (the
+// machine; the answers, typed at the start), and the time of day fixed at the run's start, so that the run is
+// the same whenever it is made again.
+Options CoreOptions() {
   std::vector<std::string> left_out;
   Options options = DiagnosticOptions(std::getenv("SKYWARD_LIBRETRO_OPTIONS"), &left_out);
   for (const std::string& line : left_out) Log(RETRO_LOG_WARN, line);
@@ -123,27 +129,45 @@ void StartShow() {
   const std::string answers = OptionValue(kVariables[0]);
   for (const Answer& answer : kAnswers)
     if (answers == answer.value && *answer.keys) keys = std::string(answer.keys) + " " + keys;
-  std::vector<ScriptedKey> script;
   std::string error;
-  if (!ParseKeyScript(keys, &script, &error)) {
+  options.key_script.clear();
+  if (!ParseKeyScript(keys, &options.key_script, &error)) {
     Log(RETRO_LOG_ERROR, "the key script: " + error);
-    script.clear();
+    options.key_script.clear();
   }
+  if (!options.time) {
+    const OsLocalTime now = OsNow();
+    options.time = TimeOfDay{static_cast<uint8_t>(now.hour), static_cast<uint8_t>(now.minute),
+                             static_cast<uint8_t>(now.second), static_cast<uint8_t>(now.hundredths)};
+  }
+  if (!options.memory_set) options.memory_kb = kDefaultFreeMemoryKb;
+  options.memory_set = true;
   options.data_folder = content_folder;
+  return options;
+}
+
+// The show from program start on a new host (seen from first_seen); a show whose outputs cannot be opened shows
+// why on its text screen, and the next reset tries again.
+void StartShow(const Options& options, ShowPoint first_seen = ShowPoint{}) {
+  StopShow();
   if (content_folder.empty())
     SetMemoryFiles(kEmbeddedData, kEmbeddedFiles);
   else
     SetMemoryFiles(nullptr, 0);
-  ResetMachine(MachineSetupOf(options));
-  host = std::make_unique<LibretroHost>(options, std::move(script));
-  retraces = 0;
-  asked = -1;
-  if (host->OpenOutputs(&error)) {
-    stepper = std::make_unique<Stepper>(*host);
+  std::string error;
+  int exit_code = 0;
+  std::unique_ptr<HeadlessHost> started = StartProgram(options, MakeCoreHost, &error, &exit_code);
+  showing = started != nullptr;
+  if (started) {
+    host.reset(static_cast<LibretroHost*>(started.release()));
+    host->StartAt(first_seen, false);
   } else {
     Log(RETRO_LOG_ERROR, error + " (the core tries again at the next reset)");
+    host = std::make_unique<LibretroHost>(options, std::vector<ScriptedKey>());
     host->ShowMessage({"skyward: " + error, "Reset the core to try again."});
   }
+  retraces = 0;
+  asked = -1;
   translator.ReleaseAll();
   held_key = 0;
   pad_down = 0;
@@ -178,7 +202,7 @@ std::string Utf8(uint32_t c) {
 void DeliverKeys() {
   const uint64_t now_ns = RetraceTimeNs(retraces);
   auto push = [](const std::vector<PcKeyPress>& presses) {
-    for (const PcKeyPress& press : presses) PushKey(press.character, press.scan);
+    for (const PcKeyPress& press : presses) host->DeliverKey(retraces, press.character, press.scan);
   };
   std::deque<KeyEvent> events;
   {
@@ -201,13 +225,15 @@ void DeliverKeys() {
     }
     if (event.character != 0) push(translator.Text(Utf8(event.character).c_str(), now_ns).presses);
   }
-  if (std::optional<PcKeyPress> repeat = translator.NextRepeat(now_ns)) PushKey(repeat->character, repeat->scan);
+  if (std::optional<PcKeyPress> repeat = translator.NextRepeat(now_ns))
+    host->DeliverKey(retraces, repeat->character, repeat->scan);
 
   if (!input_state) return;
   for (size_t i = 0; i < std::size(kPadKeys); ++i) {
     const bool down = input_state(0, RETRO_DEVICE_JOYPAD, 0, kPadKeys[i].button) != 0;
     const uint16_t bit = static_cast<uint16_t>(1u << i);
-    if (down && !(pad_down & bit)) PushKey(static_cast<uint8_t>(kPadKeys[i].character), ScanCodeOf(kPadKeys[i].character));
+    if (down && !(pad_down & bit))
+      host->DeliverKey(retraces, static_cast<uint8_t>(kPadKeys[i].character), ScanCodeOf(kPadKeys[i].character));
     pad_down = static_cast<uint16_t>(down ? pad_down | bit : pad_down & ~bit);
   }
 }
@@ -358,7 +384,7 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
   Environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, const_cast<retro_input_descriptor*>(descriptors));
 
   content_folder = folder;
-  StartShow();
+  StartShow(CoreOptions());
   loaded = true;
   const retro_system_av_info info = AvInfo();  // as the frontend asks for it after the load
   told_width = static_cast<int>(info.geometry.base_width);
@@ -375,15 +401,15 @@ RETRO_API void retro_unload_game() {
 }
 
 RETRO_API void retro_reset() {
-  if (loaded) StartShow();
+  if (loaded) StartShow(CoreOptions());
 }
 
 RETRO_API void retro_run() {
   if (input_poll) input_poll();
   if (!host) return;
-  if (stepper) {
+  if (showing) {
     DeliverKeys();
-    if (stepper->Step()) ++retraces;
+    if (host->StepFrame()) ++retraces;
     TellHowToAnswer();
   } else {
     host->HoldMessage(++retraces);
@@ -414,11 +440,64 @@ RETRO_API void retro_run() {
   samples.clear();
 }
 
-// No savestates: the show's place is its thread's call stack (inside a fade's loop, a key wait), which cannot be
-// written down and set back exactly.
-RETRO_API size_t retro_serialize_size() { return 0; }
-RETRO_API bool retro_serialize(void*, size_t) { return false; }
-RETRO_API bool retro_unserialize(const void*, size_t) { return false; }
+RETRO_API size_t retro_serialize_size() { return kStateBytes; }
+
+RETRO_API bool retro_serialize(void* data, size_t size) {
+  if (!showing || !data) {
+    Log(RETRO_LOG_WARN, "no savestate: the show does not run");
+    return false;
+  }
+  const Options& options = host->options();
+  RunState state;
+  state.machine = options.machine;
+  state.memory_kb = options.memory_kb;
+  state.time = *options.time;
+  state.own_data = content_folder.empty();
+  state.retrace = retraces;
+  state.keys = host->RunKeys();
+  std::string error;
+  if (WriteState(state, static_cast<uint8_t*>(data), size, &error)) return true;
+  Log(RETRO_LOG_WARN, "no savestate: " + error);
+  return false;
+}
+
+// The run of the state made again: the show from program start with its machine, memory, time and keys, run
+// unseen to the retrace before the one it reached and seen from that one on, so that the next frame is the
+// state's next one. A state that the show does not reach (keys of a show that ended before) is refused, and the
+// show starts again from its start (one machine runs one show: the run before is gone by then).
+RETRO_API bool retro_unserialize(const void* data, size_t size) {
+  RunState state;
+  std::string error;
+  if (!loaded) error = "no show is loaded";
+  if (!loaded || !ReadState(static_cast<const uint8_t*>(data), data ? size : 0, &state, &error)) {
+    Log(RETRO_LOG_WARN, "the savestate is refused: " + error);
+    return false;
+  }
+  if (state.own_data != content_folder.empty()) {
+    Log(RETRO_LOG_WARN, std::string("the savestate is refused: it was made with ") +
+                            (state.own_data ? "the data inside the core" : "a content's data files"));
+    return false;
+  }
+  Options options = CoreOptions();
+  options.machine = state.machine;
+  options.memory_kb = state.memory_kb;
+  options.time = state.time;
+  options.key_script = state.keys;
+  ShowPoint seen;
+  if (state.retrace > 0) seen.frame = state.retrace - 1;
+  StartShow(options, seen);
+  while (showing && retraces < state.retrace && host->StepFrame()) ++retraces;
+  if (!showing || retraces != state.retrace) {
+    Log(RETRO_LOG_WARN, "the savestate is refused: the show does not reach its retrace " +
+                            std::to_string(state.retrace));
+    StartShow(CoreOptions());
+    return false;
+  }
+  host->Track().Samples().clear();
+  TellMessages();
+  return true;
+}
+
 RETRO_API void retro_cheat_reset() {}
 RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
 RETRO_API unsigned retro_get_region() { return RETRO_REGION_NTSC; }

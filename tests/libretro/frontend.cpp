@@ -129,6 +129,9 @@ Frontend::Frontend(const std::string& core_path, bool set_up) {
   Bind(library_, "retro_unload_game", &api->unload_game, &ok);
   Bind(library_, "retro_run", &api->run, &ok);
   Bind(library_, "retro_reset", &api->reset, &ok);
+  Bind(library_, "retro_serialize_size", &api->serialize_size, &ok);
+  Bind(library_, "retro_serialize", &api->serialize, &ok);
+  Bind(library_, "retro_unserialize", &api->unserialize, &ok);
   if (!ok) {
     delete api;
     return;
@@ -186,6 +189,14 @@ void Frontend::Reset() {
 }
 
 void Frontend::Unload() { api_->unload_game(); }
+
+std::vector<uint8_t> Frontend::Save() {
+  std::vector<uint8_t> state(api_->serialize_size());
+  if (!api_->serialize(state.data(), state.size())) state.clear();
+  return state;
+}
+
+bool Frontend::Restore(const std::vector<uint8_t>& state) { return api_->unserialize(state.data(), state.size()); }
 
 void Frontend::Forget() {
   frames.clear();

@@ -49,6 +49,9 @@ struct CoreApi {
   void (*unload_game)();
   void (*run)();
   void (*reset)();
+  size_t (*serialize_size)();
+  bool (*serialize)(void*, size_t);
+  bool (*unserialize)(const void*, size_t);
 };
 
 class Frontend {
@@ -74,6 +77,10 @@ class Frontend {
   void Run(uint64_t frames);
   void Reset();   // retro_reset; the frames count on from 0
   void Unload();  // retro_unload_game
+  // A savestate as the frontend keeps it (retro_serialize_size once, then retro_serialize): empty when the core
+  // refused; and its restore (retro_unserialize), which leaves the frame count to the test.
+  std::vector<uint8_t> Save();
+  bool Restore(const std::vector<uint8_t>& state);
 
   uint64_t frame = 0;  // retro_runs since the load or reset
   bool crc_frames = true;  // false: the pictures' CRCs are left out (SeenFrame::crc 0), for the benchmark

@@ -314,18 +314,20 @@ TEST_F(Core, ResetAndASecondLoadEqualAFreshLoad) {
 TEST_F(Core, AGamepadAloneAnswersAndSkipsParts) {
   Frontend frontend(SKYWARD_LIBRETRO_CORE);
   frontend.variables = {{"skyward_machine", "486dx2"}, {"skyward_answers", "ask"}};
-  // A (music yes), then Up (speed 6), then Start during the dot curve.
+  // A (music yes), then Up (speed 6), then Start during the dot curve, held for six seconds: a button is one key
+  // press when it goes down, however long it is held, so the elastic curve after the dot curve runs on.
   frontend.pad = {{10, 1 << RETRO_DEVICE_ID_JOYPAD_A},  {14, 0},
                   {20, 1 << RETRO_DEVICE_ID_JOYPAD_UP}, {24, 0},
-                  {1300, 1 << RETRO_DEVICE_ID_JOYPAD_START}, {1304, 0}};
+                  {1300, 1 << RETRO_DEVICE_ID_JOYPAD_START}, {1720, 0}};
   ASSERT_TRUE(frontend.Load());
-  frontend.Run(1600);
+  frontend.Run(1700);
   frontend.Unload();
   EXPECT_EQ(frontend.sample_rate, 16000.0);
   const std::vector<std::string> core = Lines(ReadTextFile(dir_ + "/core.log"));
-  ASSERT_GT(core.size(), 1600u);
+  ASSERT_GT(core.size(), 1700u);
   EXPECT_NE(core[1250].find("DotCurve"), std::string::npos) << core[1250];
   EXPECT_EQ(core[1600].find("DotCurve"), std::string::npos) << "Start did not end the dot curve: " << core[1600];
+  EXPECT_NE(core[1700].find("ElasticCurve"), std::string::npos) << "the held button pressed again: " << core[1700];
 }
 
 TEST_F(Core, BadContentFailsTheLoadOrEndsWithTheShowsError) {
@@ -789,3 +791,177 @@ TEST_F(Core, TheStartScreensQuestionsTellHowToAnswer) {
 }
 
 }  // namespace
+
+// ---- Savestates ----------------------------------------------------------------------------------------------
+
+// The frames and the sound of a run, frame by frame from frame `from` (counted from 1) on.
+struct Stretch {
+  std::vector<SeenFrame> frames;
+  std::vector<std::vector<int16_t>> sound;
+};
+Stretch StretchOf(const Frontend& frontend, size_t from) {
+  Stretch stretch;
+  size_t sample = 0;
+  for (size_t f = 1; f <= frontend.frames.size(); ++f) {
+    const size_t count = 2 * frontend.audio_per_frame[f - 1];
+    if (f >= from) {
+      stretch.frames.push_back(frontend.frames[f - 1]);
+      stretch.sound.emplace_back(frontend.audio.begin() + static_cast<long>(sample),
+                                 frontend.audio.begin() + static_cast<long>(sample + count));
+    }
+    sample += count;
+  }
+  return stretch;
+}
+
+// Where two stretches first differ, or "".
+std::string Difference(const Stretch& want, const Stretch& got) {
+  for (size_t i = 0; i < want.frames.size(); ++i) {
+    if (i >= got.frames.size()) return "frame " + std::to_string(i) + " is missing";
+    if (want.frames[i].crc != got.frames[i].crc || want.frames[i].width != got.frames[i].width)
+      return "the picture of frame " + std::to_string(i) + " after the state differs";
+    if (want.sound[i] != got.sound[i]) return "the sound of frame " + std::to_string(i) + " after the state differs";
+  }
+  return "";
+}
+
+// A state saved at a frame and restored in a new process gives the next frames' pictures and samples of the
+// whole run, and the frame log from that retrace on: before the music, with a module playing, after a key that
+// ended a part, and on another machine; the keys after the state go on as in the run.
+TEST_F(Core, ARestoreInANewProcessGoesOnAsTheWholeRun) {
+  struct Case {
+    const char* machine;
+    const char* keys;
+    std::vector<uint64_t> saves;  // the frames after which a state is saved
+    const char* later_keys;       // more keys of the whole run, after the saves
+  } cases[] = {
+      {"unlimited", "y 5 @900 space @1700 space", {300, 1250, 2400}, "@2500 space"},
+      {"486dx2", "y 6 @2000 space", {1000, 3500}, "@3600 space"},
+      // Into the plasma, whose seed is the time of day of the run.
+      {"unlimited", "y 5 @900 space @1100 space @1300 space @1500 space @1700 space @1900 space @2100 space",
+       {2500}, "@2300 space @2500 space @2800 space"},
+  };
+  constexpr uint64_t kAfter = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine + std::string(": ") + c.keys);
+    const uint64_t last = c.saves.back() + kAfter;
+    std::map<uint64_t, std::vector<uint8_t>> states;
+    std::vector<std::string> whole_log;
+    Stretch whole;
+    {
+      Frontend frontend(SKYWARD_LIBRETRO_CORE);
+      frontend.variables = {{"skyward_machine", c.machine}, {"skyward_answers", "ask"}};
+      frontend.keys = KeysOf(std::string(c.keys) + " " + c.later_keys);
+      ASSERT_TRUE(frontend.Load());
+      for (const uint64_t save : c.saves) {
+        frontend.Run(save - frontend.frame);
+        states[save] = frontend.Save();
+        ASSERT_FALSE(states[save].empty()) << "no state at frame " << save;
+      }
+      frontend.Run(last - frontend.frame);
+      frontend.Unload();
+      whole = StretchOf(frontend, 1);
+      whole_log = Lines(ReadTextFile(dir_ + "/core.log"));
+    }
+    for (const uint64_t save : c.saves) {
+      SCOPED_TRACE("restored at frame " + std::to_string(save));
+      const std::string log = dir_ + "/restored.log";
+      const std::string problem = InChild([&] {
+        setenv("SKYWARD_LIBRETRO_OPTIONS", ("--frame-log " + log).c_str(), 1);
+        Frontend frontend(SKYWARD_LIBRETRO_CORE);
+        frontend.variables = {{"skyward_machine", "386sx"}, {"skyward_answers", "no music"}};  // the state's count
+        // The keys of the whole run after the state, at the same frames; those before it are in the state.
+        for (const auto& [at, presses] : KeysOf(std::string(c.keys) + " " + c.later_keys))
+          if (at >= save) frontend.keys[at] = presses;
+        if (!frontend.Load() || !frontend.Restore(states[save])) return false;
+        frontend.Forget();
+        frontend.frame = save;
+        frontend.Run(last - save);
+        frontend.Unload();
+        Stretch want;
+        want.frames.assign(whole.frames.begin() + static_cast<long>(save), whole.frames.end());
+        want.sound.assign(whole.sound.begin() + static_cast<long>(save), whole.sound.end());
+        const std::string difference = Difference(want, StretchOf(frontend, 1));
+        if (!difference.empty()) std::fprintf(stderr, "%s\n", difference.c_str());
+        // The restored core's frame log: the state's retrace, then the whole run's lines on.
+        const std::vector<std::string> lines = Lines(ReadTextFile(log));
+        const bool same_log = lines.size() == last - save + 2 &&
+                              std::equal(lines.begin() + 1, lines.end(), whole_log.begin() + static_cast<long>(save));
+        if (!same_log) std::fprintf(stderr, "the frame log after the restore differs\n");
+        return difference.empty() && same_log;
+      });
+      EXPECT_EQ(problem, "");
+    }
+  }
+}
+
+// A state that is not this core's, of another version, damaged, or with values the core does not know is refused
+// with a line in the log, and the show that runs goes on as if nothing had been asked.
+TEST_F(Core, AForeignOrDamagedSavestateIsRefusedAndTheShowGoesOn) {
+  Frontend reference(SKYWARD_LIBRETRO_CORE);
+  reference.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", "music, 16 kHz (6)"}};
+  ASSERT_TRUE(reference.Load());
+  reference.Run(1400);
+  const std::vector<uint8_t> good = reference.Save();
+  ASSERT_EQ(good.size(), 65536u);
+  reference.Unload();
+  const Stretch want = StretchOf(reference, 1201);
+  // The CRC-32 over the state without its own four bytes at 68, for states made wrong on purpose.
+  auto sealed = [](std::vector<uint8_t> state) {
+    uLong crc = crc32(0, state.data(), 68);
+    crc = crc32(crc, state.data() + 72, static_cast<uInt>(state.size() - 72));
+    for (int i = 0; i < 4; ++i) state[68 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return state;
+  };
+  auto with = [&](size_t at, std::string bytes, bool seal) {
+    std::vector<uint8_t> state = good;
+    std::copy(bytes.begin(), bytes.end(), state.begin() + static_cast<long>(at));
+    return seal ? sealed(state) : state;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> state;
+    const char* told;
+  } cases[] = {
+      {"empty", {}, "no state of this core"},
+      {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), "no state of this core"},
+      {"zeros", std::vector<uint8_t>(good.size(), 0), "no state of this core"},
+      {"another program's", with(0, "SOMEONE!", true), "no state of this core"},
+      {"another format", with(8, std::string("\x02", 1), true), "not of this version"},
+      {"another version", with(12, std::string("0.9.0\0", 6), true), "not of this version"},
+      {"a key changed", with(72 + 4, "Q", false), "damaged"},
+      {"the retrace changed", with(56, "\x01", false), "damaged"},
+      {"an unknown machine", with(28, std::string("pentium\0", 8), true), "does not know"},
+      {"a time of 25 o'clock", with(48, std::string("\x19", 1), true), "does not know"},
+      {"more keys than it holds", with(64, std::string("\xff\xff\x00\x00", 4), true), "does not know"},
+      {"a key after the retrace reached", with(72, std::string("\xff\xff\x00\x00", 4), true), "out of order"},
+      {"keys out of order", with(72, std::string("\x05", 1), true), "out of order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frontend frontend(SKYWARD_LIBRETRO_CORE);
+    frontend.variables = reference.variables;
+    ASSERT_TRUE(frontend.Load());
+    frontend.Run(1200);
+    EXPECT_FALSE(frontend.Restore(c.state));
+    EXPECT_TRUE(Logged(frontend, "the savestate is refused")) << ::testing::PrintToString(frontend.log);
+    EXPECT_TRUE(Logged(frontend, c.told)) << ::testing::PrintToString(frontend.log);
+    frontend.Run(200);
+    frontend.Unload();
+    EXPECT_EQ(Difference(want, StretchOf(frontend, 1201)), "") << "the show after the refusal";
+  }
+}
+
+// The state has one size: a run with more key presses than it holds is not saved, with a line in the log.
+TEST_F(Core, ARunWithMoreKeysThanAStateHoldsIsNotSaved) {
+  Frontend frontend(SKYWARD_LIBRETRO_CORE);
+  frontend.variables = {{"skyward_machine", "unlimited"}, {"skyward_answers", "ask"}};
+  // The start screen takes a key each retrace and waits for a y or an n.
+  for (uint64_t at = 0; at < 8300; ++at) frontend.keys[at] = {{'x', 'x'}};
+  ASSERT_TRUE(frontend.Load());
+  frontend.Run(8000);
+  EXPECT_FALSE(frontend.Save().empty()) << "8,000 keys fit";
+  frontend.Run(300);
+  EXPECT_TRUE(frontend.Save().empty());
+  EXPECT_TRUE(Logged(frontend, "holds at most 8183 key presses")) << ::testing::PrintToString(frontend.log);
+}

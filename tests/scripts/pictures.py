@@ -428,6 +428,18 @@ def jumps_in_x(work, plan, command):
         x.press("Control_L+Home")
         dumped(1)
         taken.append(keep("start", "Skyward (paused)"))
+        program.send_signal(2)
+        if program.wait(timeout=60) != 130:
+            return 1
+        # A window started at a part (--start-at) shows that part's first retrace first; paused there.
+        clear()
+        with open(os.path.join(work, "window.err"), "a") as err:
+            program = subprocess.Popen([*command, "--start-at", "FontScroller1"], stdout=subprocess.DEVNULL,
+                                       stderr=err)
+        dumped(plan["FontScroller1"])
+        wait_for(lambda: x.window("Skyward"), 60, "window")
+        x.press("Pause")
+        taken.append(keep("started", "Skyward (paused)"))
         with open(os.path.join(work, "taken.txt"), "w") as out:
             out.write("\n".join(taken) + "\n")
         program.send_signal(2)
@@ -465,7 +477,7 @@ def jumps_test(skyward, data):
         with open(os.path.join(work, "taken.txt")) as taken:
             shown = dict(line.split("\t") for line in taken.read().split("\n") if line)
         want = {"next": (plan["ElasticCurve"], SLACK), "previous": (plan["DotCurve"], 0),
-                "twice": (plan["FontScroller1"], 0), "start": (1, 0)}
+                "twice": (plan["FontScroller1"], 0), "start": (1, 0), "started": (plan["FontScroller1"], SLACK)}
         for what, (first, slack) in want.items():
             retrace = int(shown[what])
             if not first <= retrace <= first + slack:

@@ -65,6 +65,13 @@ windows_path() { echo "Z:${1//\//\\}"; }
 export WINEPATH
 WINEPATH=$(windows_path "$work/winbin")
 
+# The OS seam's sleep alone: a retrace's wait never ends before its time. The window's pace below would not show
+# one that woke early, since the real-time base waits again until the retrace is due.
+src=$here/../../src
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$src" -o winbin/sleep_check.exe "$here/sleep_check.cpp" \
+  "$src/os/windows/clock.cpp" "$src/os/windows/signals.cpp" "$src/os/windows/wide.cpp" -lwinmm
+wine winbin/sleep_check.exe > sleep.out || fail "the Windows sleep: $(cat sleep.out)"
+
 # Headless: the same frame log and the same dumps, and LF line ends.
 time=20:15:07.42
 while IFS='|' read -r machine keys; do
