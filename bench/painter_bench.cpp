@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/frame_record.h"
+#include "picture/frame.h"
 #include "picture/frame_painter.h"
 #include "platform/program_end.h"
 #include "platform/show_step.h"
@@ -66,27 +67,35 @@ void Evict(PictureRect rect, const uint32_t* picture, int pitch) {
 #endif
 }
 
-void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool evict) {
+// At 960 x 720 as the window paints, or (own_size) at the picture's own size, as the libretro core paints.
+void PaintFrames(benchmark::State& state, const std::string& from, size_t count, bool evict, bool own_size = false) {
   static std::vector<std::shared_ptr<const FrameRecord>> frames;
   frames = ShowFrames(from, count);
   if (frames.size() < count) {
     state.SkipWithError("the show ended early");
     return;
   }
-  constexpr int kWidth = 960, kHeight = 720;
-  std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
+  const int width = own_size ? FrameWidth(*frames.front()) : 960;
+  const int height = own_size ? FrameHeight(*frames.front()) : 720;
+  std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
   FramePainter painter;
-  painter.Configure(kWidth, kHeight, false);
+  if (own_size)
+    painter.ConfigureFilling(width, height);
+  else
+    painter.Configure(width, height, false);
   double rectangles = 0, area = 0;
+  FrameRecord shown;
   for (auto _ : state) {
     std::chrono::steady_clock::duration painting{};
     for (const auto& frame : frames) {
+      // The host paints the record that the display has just written: in the cache.
+      shown = *frame;
       const auto start = std::chrono::steady_clock::now();
-      const PictureRect painted = painter.Paint(*frame, picture.data(), kWidth);
+      const PictureRect painted = painter.Paint(shown, picture.data(), width);
       painting += std::chrono::steady_clock::now() - start;
       rectangles += static_cast<double>(painter.Written().size());
       for (const PictureRect& r : painter.Written()) area += r.width * r.height;
-      if (evict) Evict(painted, picture.data(), kWidth);
+      if (evict) Evict(painted, picture.data(), width);
     }
     state.SetIterationTime(std::chrono::duration<double>(painting).count());
   }
@@ -103,6 +112,10 @@ BENCHMARK_CAPTURE(PaintFrames, dot_curves, std::string("DotCurve"), 420, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintFrames, first_40_s, std::string(), 2800, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The libretro core's painting of the dot curves at 320 x 200, whose frontend reads the picture next.
+BENCHMARK_CAPTURE(PaintFrames, dot_curves_own_size, std::string("DotCurve"), 420, false, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #ifdef __SSE2__
 BENCHMARK_CAPTURE(PaintFrames, dot_curves_uncached, std::string("DotCurve"), 420, true)
     ->UseManualTime()
@@ -152,6 +165,45 @@ void PaintShow(benchmark::State& state) {
 }
 BENCHMARK(PaintShow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
+
+// The whole show at the picture's own size, as the libretro core keeps it for its frontend: each changed frame
+// painted over the last one (painted), or converted whole (FrameToRgb, as the core did before); a frame that the
+// display found unchanged is left alone.
+void ConvertShow(benchmark::State& state, bool painted) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ParseKeyScript("y 6", &keys, &error);
+  std::vector<uint32_t> picture(size_t{kTextPixelWidth} * kTextPixelHeight);
+  double retraces = 0;
+  for (auto _ : state) {
+    FramePainter painter;
+    ColourTable colours;
+    int width = 0, height = 0;
+    std::chrono::steady_clock::duration converting{};
+    TestRun run("486dx2", 0, keys, TimeOfDay{20, 15, 7, 42});
+    run.on_retrace = [&](uint64_t) {
+      ++retraces;
+      if (ShownFrame.same_as_last) return;
+      const auto start = std::chrono::steady_clock::now();
+      if (!painted) {
+        FrameToRgb(ShownFrame, colours.Of(ShownFrame.dac), picture.data());
+      } else {
+        if (FrameWidth(ShownFrame) != width || FrameHeight(ShownFrame) != height) {
+          width = FrameWidth(ShownFrame);
+          height = FrameHeight(ShownFrame);
+          painter.ConfigureFilling(width, height);
+        }
+        painter.Paint(ShownFrame, picture.data(), width);
+      }
+      converting += std::chrono::steady_clock::now() - start;
+    };
+    run.Run(RunDemo);
+    state.SetIterationTime(std::chrono::duration<double>(converting).count());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(retraces));
+}
+BENCHMARK_CAPTURE(ConvertShow, painted, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConvertShow, whole, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

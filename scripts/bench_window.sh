@@ -9,6 +9,10 @@
 # SECONDS of show (default 60; 0: the whole show, about four and a half minutes, after which the window run's
 # frame log is compared with a headless run's), window size (default 960x720), the program (default
 # build/src/skyward) and its data (default build/data). LOAD=N keeps N other processes busy meanwhile.
+#
+# Beside it, measured the same way in the same X server: a DOS emulator (Debian's dosbox, when installed) in a
+# 960 x 720 window showing a mode 13h program of our own, written below byte by byte, that waits for each
+# vertical retrace and then plots 2,800 pixels, as many as a dot curve changes at a retrace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -33,6 +37,31 @@ start_xvfb 1920x1080 || exit 2
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# sample PID SECONDS FILE: every half second until PID ends or SECONDS (0: no limit) have passed, a line of the
+# milliseconds since the start, PID's CPU ticks, its peak resident memory (kB) and the X server's CPU ticks; the
+# last sample in cpu, peak and xvfb_cpu, the real time in elapsed (ms).
+sample() {
+  local pid=$1 limit=$2 file=$3 started now
+  started=$(date +%s%N)
+  cpu=0 peak=0 xvfb_cpu=$(cpu_ticks "$xvfb_pid")
+  while kill -0 "$pid" 2> /dev/null; do
+    now=$(( ($(date +%s%N) - started) / 1000000 ))
+    [[ $limit != 0 && $now -ge $((limit * 1000)) ]] && break
+    cpu=$(cpu_ticks "$pid" 2> /dev/null || echo "$cpu")
+    peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2> /dev/null || echo "$peak")
+    xvfb_cpu=$(cpu_ticks "$xvfb_pid")
+    echo "$now $cpu $xvfb_cpu" >> "$file"
+    sleep 0.5
+  done
+  elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+}
+# between FILE: the CPU-s per second of PID and of the X server from 12 s to 30 s (the dot curves) of FILE.
+between() {
+  awk -v ticks="$ticks" '{ if (!a && $1 >= 12000) { a = $1; ca = $2; xa = $3 }
+                           if (!b && $1 >= 30000) { b = $1; cb = $2; xb = $3 } }
+    END { if (b) printf "%.1f s to %.1f s: %.4f CPU-s per second (Xvfb %.4f)\n", a / 1000, b / 1000,
+                        (cb - ca) / ticks / ((b - a) / 1000), (xb - xa) / ticks / ((b - a) / 1000) }' "$1"
+}
 
 show=(--data "$data" --time 20:15:07.42)
 keys="y 6"
@@ -56,23 +85,11 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
   env --default-signal=INT "$binary" "${show[@]}" --keys "$keys" --window "$size" "${frame_log[@]}" --stats \
   > "$work/out.txt" 2> "$work/err.txt" &
 show_pid=$!
-started=$(date +%s%N)
-cpu=0 peak=0 xvfb_cpu=$xvfb_start
-# Samples every half second: milliseconds since the start and skyward's CPU ticks.
-while kill -0 "$show_pid" 2> /dev/null; do
-  now=$(( ($(date +%s%N) - started) / 1000000 ))
-  [[ $seconds != 0 && $now -ge $((seconds * 1000)) ]] && break
-  cpu=$(cpu_ticks "$show_pid" 2> /dev/null || echo "$cpu")
-  peak=$(awk '/VmHWM/ {print $2}' "/proc/$show_pid/status" 2> /dev/null || echo "$peak")
-  xvfb_cpu=$(cpu_ticks "$xvfb_pid")
-  echo "$now $cpu" >> "$work/samples"
-  sleep 0.5
-done
+sample "$show_pid" "$seconds" "$work/samples"
 [[ $seconds == 0 ]] || kill -INT "$show_pid"
 wait "$show_pid" || true
 show_pid=
 [[ ${#busy_pids[@]} -eq 0 ]] || kill "${busy_pids[@]}" 2> /dev/null || true
-elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 show_ms=$(awk '/retraces shown/ { sub(/.*\(/, ""); print $1 * 1000 }' "$work/err.txt")
 awk -v cpu="$cpu" -v ticks="$ticks" -v ms="$show_ms" -v peak="$peak" -v x="$xvfb_cpu" -v x0="$xvfb_start" \
     -v size="$size" -v elapsed_ms="$elapsed" 'BEGIN {
@@ -82,11 +99,45 @@ awk -v cpu="$cpu" -v ticks="$ticks" -v ms="$show_ms" -v peak="$peak" -v x="$xvfb
          cpu / ticks, 100 * cpu / ticks / show, 1000 * cpu / ticks / show, peak / 1024
   printf "Xvfb:    %.2f s CPU, %.2f %% of one core\n", (x - x0) / ticks, 100 * (x - x0) / ticks / show
 }'
-awk -v ticks="$ticks" '{ if (!a && $1 >= 12000) { a = $1; ca = $2 } if (!b && $1 >= 30000) { b = $1; cb = $2 } }
-  END { if (b) printf "dot curves (%.1f s to %.1f s): %.4f CPU-s per second of show\n", a / 1000, b / 1000,
-                      (cb - ca) / ticks / ((b - a) / 1000) }' "$work/samples"
+echo "dot curves, $(between "$work/samples")"
 sed -n '/^skyward: stats$/,$p' "$work/err.txt"
 if [[ $seconds == 0 ]]; then
   head -n "$(wc -l < "$work/headless.log")" "$work/frames.log" | cmp -s - "$work/headless.log" &&
     echo "frame log: the same as the headless run's" || echo "frame log: DIFFERS from the headless run's"
 fi
+
+if ! command -v dosbox > /dev/null; then
+  echo "DOS emulator: dosbox is not installed (apt install dosbox): no figures beside it"
+  exit 0
+fi
+# The program, 16-bit code at offset 100h of a .COM file: mode 13h (int 10h), ES = A000h, then at each retrace
+# (port 3DAh bit 3 off, then on) 2,800 pixels, 4,099 bytes apart from the frame's start, in the frame's colour,
+# until a key (int 16h) sets the text mode back and returns to DOS.
+mkdir "$work/dos"
+printf '%b' '\xB8\x13\x00\xCD\x10' '\xB8\x00\xA0\x8E\xC0' '\x31\xDB' \
+  '\xBA\xDA\x03' '\xEC\xA8\x08\x75\xFB' '\xEC\xA8\x08\x74\xFB' \
+  '\xB9\xF0\x0A\x89\xDF' '\x81\xC7\x03\x10\x26\x88\x1D\xE2\xF7' '\x43' \
+  '\xB4\x01\xCD\x16\x74\xDE' '\xB8\x03\x00\xCD\x10\xC3' > "$work/dos/PLOT.COM"
+# A window of 960 x 720 as the show's: each pixel three times wide, the rows stretched to 4:3.
+cat > "$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[render]
+frameskip=0
+aspect=true
+scaler=normal3x
+[autoexec]
+mount c "$work/dos"
+c:
+PLOT.COM
+exit
+CONF
+HOME=$work SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null dosbox -conf "$work/dosbox.conf" > "$work/dosbox.txt" 2>&1 &
+show_pid=$!
+sample "$show_pid" 31 "$work/dos_samples"
+kill "$show_pid" 2> /dev/null || true
+wait "$show_pid" || true
+show_pid=
+version=$(dosbox -version 2>&1 | sed -n 's/^DOSBox version \([^,]*\),.*/\1/p')
+echo "DOS emulator (dosbox $version, 960 x 720, our mode 13h plot loop): $(between "$work/dos_samples")," \
+  "peak RSS $(awk -v kb="$peak" 'BEGIN { printf "%.1f", kb / 1024 }') MB"

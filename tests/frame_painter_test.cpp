@@ -84,8 +84,9 @@ class FramePainterShow : public testing::TestWithParam<WindowLayout> {};
 // Every part of the show passes by: the text screen with its blinking cursor and its fade, chained and unchained
 // pictures, palette fades and cycling, scrollers, bobs, the flashing end. Each paint's written rectangles hold
 // every pixel it changed, and lie in the rectangle it returns. The layouts: the default window (rows blended), an
-// odd size (rows and columns blended), whole steps with black bars on all four sides, and the recorder's video
-// frames (640 x 400: columns and rows pure; 1440 x 1080: both blended).
+// odd size (rows and columns blended), whole steps with black bars on all four sides, the recorder's video
+// frames (640 x 400: columns and rows pure, the text screen at its own size; 1440 x 1080: both blended) and the
+// graphics picture at its own size (320 x 200, as the libretro core paints it).
 TEST_P(FramePainterShow, IncrementalPaintEqualsAFreshPaintAtEveryRetrace) {
   const WindowLayout layout = GetParam();
   const size_t size = static_cast<size_t>(layout.width) * layout.height;
@@ -156,7 +157,8 @@ TEST_P(FramePainterShow, IncrementalPaintEqualsAFreshPaintAtEveryRetrace) {
 INSTANTIATE_TEST_SUITE_P(Windows, FramePainterShow,
                          testing::Values(WindowLayout{960, 720, Fit::Window}, WindowLayout{1001, 577, Fit::Window},
                                          WindowLayout{1001, 577, Fit::WholeSteps},
-                                         WindowLayout{640, 400, Fit::Filling}, WindowLayout{1440, 1080, Fit::Filling}),
+                                         WindowLayout{640, 400, Fit::Filling}, WindowLayout{320, 200, Fit::Filling},
+                                         WindowLayout{1440, 1080, Fit::Filling}),
                          LayoutName);
 
 // The DAC's 6-bit components at 8 bits, as the monitor shows them: round(v * 255 / 63), worked out by hand.

@@ -27,6 +27,7 @@ constexpr Layout kLayouts[] = {
     {320, 200, 1280, 720, false}, {320, 200, 700, 900, false},  {640, 400, 960, 720, false},
     {640, 400, 2560, 1440, false}, {320, 200, 100, 60, false},  {320, 200, 960, 720, true},
     {320, 200, 1920, 1080, true}, {640, 400, 960, 720, true},   {640, 400, 1920, 1200, true},
+    {320, 200, 320, 240, true},   {640, 400, 640, 480, true},  // the picture at its own size, with bars
 };
 
 std::string Describe(const Layout& l) {
@@ -138,19 +139,48 @@ TEST(WindowScaler, ChangedPartGivesTheSameWindowAsAFullScale) {
   }
 }
 
+// Whole steps repeat every pixel exactly; at a step of 1 (the picture at its own size: a libretro frame, the
+// recorder's text screen) the picture is its source, and a partial scale writes the changed pixels and nothing
+// beside them.
 TEST(WindowScaler, WholeStepsRepeatPixelsExactly) {
-  SharpScaler scaler;
-  scaler.Configure(320, 200, 1920, 1080, true);  // 4 x 5 blocks of 1280 x 1000
-  ASSERT_EQ(scaler.Rect().width, 1280);
-  ASSERT_EQ(scaler.Rect().height, 1000);
-  std::vector<uint32_t> source(64000);
-  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(i * 2654435761u);
-  std::vector<uint32_t> window(1920 * 1080);
-  std::vector<PictureRect> written;
-  scaler.Scale(source.data(), AllRows(320, 200), window.data(), 1920, &written);
-  for (int y = 0; y < 1000; ++y)
-    for (int x = 0; x < 1280; ++x)
-      ASSERT_EQ(window[static_cast<size_t>(y + 40) * 1920 + x + 320], source[(y / 5) * 320 + x / 4]) << x << "," << y;
+  struct Case {
+    int window_width, window_height;
+    bool filling;
+    int step_x, step_y, x, y;  // the steps and the picture's place
+  } cases[] = {{1920, 1080, false, 4, 5, 320, 40}, {320, 240, false, 1, 1, 0, 20}, {320, 200, true, 1, 1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window_width) + "x" + std::to_string(c.window_height));
+    SharpScaler scaler;
+    if (c.filling)
+      scaler.ConfigureFilling(320, 200, c.window_width, c.window_height);
+    else
+      scaler.Configure(320, 200, c.window_width, c.window_height, true);
+    ASSERT_EQ(scaler.Rect().width, 320 * c.step_x);
+    ASSERT_EQ(scaler.Rect().height, 200 * c.step_y);
+    std::vector<uint32_t> source(64000);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(i * 2654435761u);
+    std::vector<uint32_t> window(static_cast<size_t>(c.window_width) * c.window_height);
+    auto at = [&](int x, int y) { return window[static_cast<size_t>(y + c.y) * c.window_width + x + c.x]; };
+    std::vector<PictureRect> written;
+    scaler.Scale(source.data(), AllRows(320, 200), window.data(), c.window_width, &written);
+    for (int y = 0; y < 200 * c.step_y; ++y)
+      for (int x = 0; x < 320 * c.step_x; ++x)
+        ASSERT_EQ(at(x, y), source[(y / c.step_y) * 320 + x / c.step_x]) << x << "," << y;
+    if (c.step_x > 1) continue;
+    // Runs of one pixel and of a few, at the edges and inside.
+    const std::vector<SharpScaler::Run> changed = {{0, 0, 1}, {0, 100, 103}, {120, 7, 9}, {199, 317, 320}};
+    for (const SharpScaler::Run& run : changed)
+      for (int x = run.begin; x < run.end; ++x) source[static_cast<size_t>(run.row) * 320 + x] ^= 0xFFFFFFu;
+    std::fill(window.begin(), window.end(), 0xDEADBEEFu);
+    scaler.Scale(source.data(), changed, window.data(), c.window_width, &written);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const bool in_run = std::any_of(changed.begin(), changed.end(), [&](const SharpScaler::Run& run) {
+          return run.row == y && x >= run.begin && x < run.end;
+        });
+        ASSERT_EQ(at(x, y), in_run ? source[static_cast<size_t>(y) * 320 + x] : 0xDEADBEEFu) << x << "," << y;
+      }
+  }
 }
 
 // A frame smaller than the picture in either direction skips source rows or columns: the rectangles a scale

@@ -49,6 +49,7 @@ uint64_t asked_at = 0;  // the retrace it was sent at
 // the show again at the start screen's size and the silence's rate.
 int told_width = 0, told_height = 0;
 uint32_t told_rate = 0;
+bool can_dupe = false;  // the frontend takes a frame without a picture as the last one again
 
 // The keyboard callback's events, kept until the next frame hands them to the show.
 struct KeyEvent {
@@ -362,6 +363,7 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
   AskFrontend();
   std::string folder;
   if (game && game->path && *game->path && !ContentFolder(game->path, &folder)) return false;
+  can_dupe = Environment(RETRO_ENVIRONMENT_GET_CAN_DUPE, &can_dupe) && can_dupe;
   static const retro_keyboard_callback keyboard{OnKeyboard};
   Environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, const_cast<retro_keyboard_callback*>(&keyboard));
   static const retro_input_descriptor descriptors[] = {
@@ -425,9 +427,10 @@ RETRO_API void retro_run() {
     told_width = host->Width();
     told_height = host->Height();
   }
+  const bool changed = host->TakePictureChanged();
   if (video_refresh)
-    video_refresh(host->Pixels(), static_cast<unsigned>(host->Width()), static_cast<unsigned>(host->Height()),
-                  static_cast<size_t>(host->Width()) * sizeof(uint32_t));
+    video_refresh(changed || !can_dupe ? host->Pixels() : nullptr, static_cast<unsigned>(host->Width()),
+                  static_cast<unsigned>(host->Height()), static_cast<size_t>(host->Width()) * sizeof(uint32_t));
   std::vector<int16_t>& samples = host->Track().Samples();
   for (size_t done = 0; audio_batch && done < samples.size() / 2;) {
     const size_t taken = audio_batch(samples.data() + 2 * done, samples.size() / 2 - done);

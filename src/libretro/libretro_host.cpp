@@ -8,7 +8,20 @@
 #include "platform/keyboard.h"
 
 LibretroHost::LibretroHost(const Options& options, std::vector<ScriptedKey> keys)
-    : FramedHost(options, std::move(keys), kSilentRate), pixels_(kTextPixelWidth * kTextPixelHeight) {}
+    : FramedHost(options, std::move(keys), kSilentRate), pixels_(kTextPixelWidth * kTextPixelHeight) {
+  painter_.ConfigureFilling(width_, height_);
+}
+
+void LibretroHost::Paint(const FrameRecord& frame) {
+  const int width = FrameWidth(frame), height = FrameHeight(frame);
+  if (width != width_ || height != height_) {  // a mode change: the next paint draws all of it
+    width_ = width;
+    height_ = height;
+    painter_.ConfigureFilling(width, height);
+  }
+  // 0xAARRGGBB is XRGB8888 with the frontend ignoring the top byte.
+  changed_ |= painter_.Paint(frame, pixels_.data(), width).width > 0;
+}
 
 void LibretroHost::DeliverKey(uint64_t retrace, uint8_t character, uint8_t scan) {
   if (PushKey(character, scan)) delivered_.push_back({retrace, character, scan});
@@ -35,11 +48,7 @@ void LibretroHost::Frame(const FrameRecord& frame) {
     messages_.emplace_back(1, "the frame log " + options().frame_log + " cannot be written: " +
                                   std::strerror(error_number) + " (the show goes on)");
   }
-  if (PictureUnchanged()) return;
-  width_ = FrameWidth(frame);
-  height_ = FrameHeight(frame);
-  // 0xAARRGGBB is XRGB8888 with the frontend ignoring the top byte.
-  FrameToRgb(frame, colours_.Of(frame.dac), pixels_.data());
+  if (!PictureUnchanged()) Paint(frame);
 }
 
 void LibretroHost::ConsoleLine(const std::string& line) {
@@ -83,7 +92,5 @@ void LibretroHost::HoldMessage(uint64_t retrace) {
 void LibretroHost::DrawMessage(uint64_t retrace) {
   text_.retrace = retrace;
   RecordText(text_, retrace);
-  width_ = FrameWidth(text_);
-  height_ = FrameHeight(text_);
-  FrameToRgb(text_, colours_.Of(text_.dac), pixels_.data());
+  Paint(text_);
 }

@@ -1,5 +1,6 @@
 // The host of the libretro core, on the framed base (host/framed_host.h): one retrace per retro_run. At each
-// retrace the host keeps the picture as XRGB8888 at its own size, the base cuts the music at the retrace, and
+// retrace the host keeps the picture as XRGB8888 at its own size (painted over the last one where it changed), the
+// base cuts the music at the retrace, and
 // retro_run hands both to the frontend after the step. The host also keeps every key press that the frontend
 // put into the keyboard buffer, with its retrace: with the run's key script they make the run again, which is
 // what a savestate holds. Nothing here calls the frontend.
@@ -7,11 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/framed_host.h"
 #include "platform/clock.h"
 #include "picture/frame.h"
+#include "picture/frame_painter.h"
 #include "platform/files.h"
 
 // The build's data files inside the core (embedded_data.cpp, generated).
@@ -28,6 +31,9 @@ class LibretroHost : public FramedHost {
   const uint32_t* Pixels() const { return pixels_.data(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Whether the picture changed since the last call (a frontend that can be told so is given a dupe frame when
+  // not). True at first.
+  bool TakePictureChanged() { return std::exchange(changed_, false); }
   // A key press of the frontend's, between two retraces (the last one stepped being retrace), into the keyboard
   // buffer; kept when the buffer takes it.
   void DeliverKey(uint64_t retrace, uint8_t character, uint8_t scan);
@@ -54,10 +60,13 @@ class LibretroHost : public FramedHost {
 
  private:
   void DrawMessage(uint64_t retrace);
+  // Paints the frame over the last picture, where it changed.
+  void Paint(const FrameRecord& frame);
 
-  ColourTable colours_;
+  FramePainter painter_;  // at the picture's own size: the changed pixels alone are converted
   std::vector<uint32_t> pixels_;
   int width_ = kTextPixelWidth, height_ = kTextPixelHeight;
+  bool changed_ = true;
   std::vector<ScriptedKey> delivered_;
   std::string last_line_;
   std::vector<std::pair<int, std::string>> messages_;

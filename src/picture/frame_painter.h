@@ -1,8 +1,8 @@
 // Paints frame records into a window-sized picture, scaled by SharpScaler, touching only what changed: a frame
 // like the last one painted costs a compare, and of one that differs only the window's cache lines around the
-// changed runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in). The window host
-// presents what it paints, the recorder converts what it wrote; tests check it against a full paint of every
-// frame.
+// changed runs of source pixels are drawn again (the dots of a dot curve, not the rows they lie in); at the
+// picture's own size, the changed runs alone. The window host presents what it paints, the recorder converts what
+// it wrote, the libretro core hands it to the frontend; tests check it against a full paint of every frame.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -31,6 +31,8 @@ class FramePainter {
   // Keeps the frame's colour indices (the text screen drawn in its font) and notes the runs of source pixels that
   // changed in changed_. Returns the kept indices.
   const uint8_t* TakeFrame(const FrameRecord& frame);
+  // Notes the runs of the row's changed columns (a bit each, bit x % 64 of bits[x / 64]) in changed_.
+  void NoteRuns(int row, const uint64_t* bits, int width);
 
   int width_ = 0, height_ = 0;
   bool integer_scale_ = false;
@@ -44,7 +46,7 @@ class FramePainter {
   std::vector<uint8_t> kept_;                  // the colour indices of the last paint, source size
   std::vector<uint8_t> text_;                  // a text frame's indices, before they are compared with kept_
   FrameRecord text_shown_;                     // and the cells and cursor that they show
-  // Changed pixels at most this many columns apart are drawn as one run.
+  // Changed pixels fewer than this many columns apart are drawn as one run.
   static constexpr int kGap = 8;
   std::vector<SharpScaler::Run> changed_;  // the runs that changed since the last paint, row by row
   std::vector<PictureRect> written_;

@@ -76,6 +76,8 @@ struct RgbSource {
   struct Row {
     const uint32_t* pixels;
     uint32_t operator()(int column) const { return pixels[column]; }
+    // out[x] = (*this)(x) for the columns [begin, end).
+    void Put(uint32_t* out, int begin, int end) const { std::copy(pixels + begin, pixels + end, out + begin); }
   };
   Row operator[](int row) const { return {pixels + static_cast<size_t>(row) * width}; }
 };
@@ -87,6 +89,16 @@ struct IndexedSource {
     const uint8_t* indices;
     const std::array<uint32_t, 256>& colours;
     uint32_t operator()(int column) const { return colours[indices[column]]; }
+    void Put(uint32_t* out, int begin, int end) const {
+      int x = begin;
+      // Four colours read before any is written: the stores may not overtake reads that could see them.
+      for (; x + 4 <= end; x += 4) {
+        const uint32_t p = colours[indices[x]], q = colours[indices[x + 1]], r = colours[indices[x + 2]],
+                       t = colours[indices[x + 3]];
+        out[x] = p, out[x + 1] = q, out[x + 2] = r, out[x + 3] = t;
+      }
+      for (; x < end; ++x) out[x] = colours[indices[x]];
+    }
   };
   Row operator[](int row) const { return {indices + static_cast<size_t>(row) * width, colours}; }
 };
@@ -156,6 +168,13 @@ void SharpScaler::Lay(int step_x, int step_y) {
     }
   }
   blended_.push_back(rect_.width);
+  auto straight = [](const std::vector<Tap>& taps, int source) {
+    if (static_cast<int>(taps.size()) != source) return false;
+    for (int i = 0; i < source; ++i)
+      if (taps[i].first != i || taps[i].weight) return false;
+    return true;
+  };
+  own_size_ = straight(columns_, source_width_) && straight(rows_, source_height_);
   // A window narrower than the picture skips source columns: they reach nothing, at their place in the row.
   for (int column = 0; column < source_width_; ++column)
     if (reach_[column].Empty()) reach_[column].begin = reach_[column].end = column ? reach_[column - 1].end : 0;
@@ -219,6 +238,22 @@ template <class Source>
 PictureRect SharpScaler::ScaleFrom(const Source& source, const std::vector<Run>& changed, uint32_t* dest,
                                    int dest_pitch, std::vector<PictureRect>* written) {
   auto row_of = [&](int y) { return dest + static_cast<size_t>(rect_.y + y) * dest_pitch + rect_.x; };
+  if (own_size_) {
+    int left = rect_.width, right = 0, top = rect_.height, bottom = 0;
+    for (const Run& run : changed) {
+      const typename Source::Row pixels = source[run.row];
+      uint32_t* out = row_of(run.row);
+      const int begin = run.begin, end = run.end;
+      pixels.Put(out, begin, end);
+      written->push_back({rect_.x + begin, rect_.y + run.row, end - begin, 1});
+      left = std::min(left, begin);
+      right = std::max(right, end);
+      top = std::min(top, run.row);
+      bottom = std::max(bottom, run.row + 1);
+    }
+    if (bottom == 0) return {};
+    return {rect_.x + left, rect_.y + top, right - left, bottom - top};
+  }
   // Where every output row's lines begin at the same column (the usual case), the lines are the window's cache
   // lines and are streamed whole; otherwise they are counted from the picture's left edge.
   const int shift = dest_pitch % kLinePixels == 0

@@ -36,6 +36,8 @@ class SharpScaler {
   // on screen its container gives): the same sharp rule, no bars.
   void ConfigureFilling(int source_width, int source_height, int width, int height);
   const PictureRect& Rect() const { return rect_; }
+  // Every output pixel is its source pixel: the picture at its own size.
+  bool OwnSize() const { return own_size_; }
   const std::vector<Tap>& Columns() const { return columns_; }
   const std::vector<Tap>& Rows() const { return rows_; }
 
@@ -43,7 +45,9 @@ class SharpScaler {
   // pixels; the channels may be in any order. The window's 16-pixel lines (its cache lines) that hold pixels of
   // the changed runs are drawn whole from the source, which must hold the whole current picture; the other window
   // pixels are left alone. Appends to *written rectangles that together cover what was drawn (one per stretch of
-  // drawn lines of a source row), and returns the rectangle around them all (empty: none).
+  // drawn lines of a source row), and returns the rectangle around them all (empty: none). A picture at its own
+  // size (a libretro frame, the recorder's text screen) is read back at once by its consumer: there the changed
+  // runs alone are written, with plain stores, one rectangle each.
   PictureRect Scale(const uint32_t* source, const std::vector<Run>& changed, uint32_t* dest, int dest_pitch,
                     std::vector<PictureRect>* written);
   // The same from colour indices shown through a colour table.
@@ -63,6 +67,7 @@ class SharpScaler {
 
   int source_width_ = 0, source_height_ = 0;
   PictureRect rect_;
+  bool own_size_ = false;
   std::vector<Tap> columns_, rows_;
   std::vector<Span> reach_;         // per source column, the output columns that read it
   std::vector<int> first_of_;       // per output column, its first tap's source column

@@ -31,6 +31,9 @@ bool Frontend::Environment(unsigned command, void* data) {
       return true;
     case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
       return *static_cast<retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
+    case RETRO_ENVIRONMENT_GET_CAN_DUPE:
+      *static_cast<bool*>(data) = current->can_dupe;
+      return true;
     case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME:
     case RETRO_ENVIRONMENT_SET_VARIABLES:
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
@@ -76,10 +79,13 @@ bool Frontend::Environment(unsigned command, void* data) {
 }
 
 void Frontend::VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitch) {
-  uLong crc = crc32(0, nullptr, 0);
-  for (unsigned y = 0; current->crc_frames && data && y < height; ++y)
-    crc = crc32(crc, static_cast<const Bytef*>(data) + y * pitch, width * 4);
-  current->frames.push_back({width, height, static_cast<uint32_t>(crc)});
+  if (data) {
+    uLong crc = crc32(0, nullptr, 0);
+    for (unsigned y = 0; current->crc_frames && y < height; ++y)
+      crc = crc32(crc, static_cast<const Bytef*>(data) + y * pitch, width * 4);
+    current->shown_crc = static_cast<uint32_t>(crc);
+  }
+  current->frames.push_back({width, height, current->shown_crc, data == nullptr});
 }
 
 size_t Frontend::AudioBatch(const int16_t* samples, size_t count) {

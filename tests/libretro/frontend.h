@@ -1,6 +1,7 @@
 // A libretro frontend of the tests' own: loads a core with dlopen, answers its environment calls, delivers
-// keyboard and gamepad input at given frames and keeps what each retro_run gave (the picture's size and CRC,
-// the sound as raw samples, the changes of geometry and rate, the core's log and its notices for the screen).
+// keyboard and gamepad input at given frames and keeps what each retro_run gave (the picture's size and CRC, a
+// dupe frame as the picture before it, the sound as raw samples, the changes of geometry and rate, the core's log
+// and its notices for the screen).
 #pragma once
 #include <libretro.h>
 
@@ -12,6 +13,7 @@
 struct SeenFrame {
   unsigned width, height;
   uint32_t crc;  // CRC-32 of the XRGB8888 pixels, row by row
+  bool dupe;     // the core gave no picture: the last one again, as RetroArch shows it
 };
 
 struct AvChange {
@@ -82,7 +84,9 @@ class Frontend {
 
   uint64_t frame = 0;  // retro_runs since the load or reset
   bool crc_frames = true;  // false: the pictures' CRCs are left out (SeenFrame::crc 0), for the benchmark
+  bool can_dupe = true;    // the answer to RETRO_ENVIRONMENT_GET_CAN_DUPE
   std::vector<SeenFrame> frames;
+  uint32_t shown_crc = 0;  // the CRC of the last picture given, which a dupe frame shows again
   std::vector<int16_t> audio;  // every sample the core gave, stereo
   std::vector<uint64_t> audio_per_frame;  // stereo frames given in each retro_run
   std::vector<AvChange> changes;

@@ -1,7 +1,8 @@
 // The libretro core in the tests' own frontend against the native program: the same frame log, the same mix,
-// the geometry at the mode changes, input by keyboard and gamepad, reset and a second load, bad content; and what
-// a frontend's process must survive: calls out of order, resets with files open, option values and content the
-// core does not know, outputs that cannot be opened or written, and the notices that say how to answer.
+// every picture and its dupe frames, the geometry at the mode changes, input by keyboard and gamepad, reset and a
+// second load, bad content; and what a frontend's process must survive: calls out of order, resets with files
+// open, option values and content the core does not know, outputs that cannot be opened or written, and the
+// notices that say how to answer.
 #include <gtest/gtest.h>
 #include <libretro.h>
 #include <fcntl.h>
@@ -19,7 +20,10 @@
 #include <functional>
 #include <sstream>
 
+#include "display/frame_record.h"
 #include "libretro/frontend.h"
+#include "picture/frame.h"
+#include "sequencer/demo.h"
 #include "support/test_support.h"
 
 namespace {
@@ -70,6 +74,35 @@ std::vector<std::string> NativeFrameLog(const std::string& machine, const std::s
   return Lines(ReadTextFile(dir + "/native.log"));
 }
 
+// Each retrace's picture in an in-process run of the show, converted afresh from its frame record: the CRC-32 of
+// its XRGB8888 pixels as a frontend takes them, and whether the display found it the same as the one before.
+struct FreshPicture {
+  uint32_t crc;
+  bool same_as_last;
+};
+std::vector<FreshPicture> FreshPictures(const std::string& machine, const std::string& script) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript(script, &keys, &error)) << error;
+  std::vector<FreshPicture> pictures;
+  std::vector<uint32_t> argb(size_t{kTextPixelWidth} * kTextPixelHeight);
+  ColourTable colours;
+  TestRun run(machine, 0, keys, TimeOfDay{20, 15, 7, 42});
+  ShowDosPrompt();  // as the program starts
+  run.on_retrace = [&](uint64_t) {
+    const FrameRecord& frame = ShownFrame;
+    if (pictures.empty() || !frame.same_as_last) {
+      FrameToRgb(frame, colours.Of(frame.dac), argb.data());
+      const auto bytes = static_cast<uInt>(FrameWidth(frame) * FrameHeight(frame) * 4);
+      pictures.push_back({static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(argb.data()), bytes)), false});
+    } else {
+      pictures.push_back({pictures.back().crc, true});
+    }
+  };
+  run.Run(RunDemo);
+  return pictures;
+}
+
 class Core : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,21 +116,29 @@ class Core : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(Core, FrameLogAndGeometryEqualTheNativeRun) {
+// The frame log, the geometry and every picture: each one the record of its retrace in a run of the show in this
+// process converted afresh, so that a pixel the core's painting left stale (after a palette change, a fade of the
+// text screen, a mode change) shows. A picture that the display found unchanged is a dupe frame where the
+// frontend takes them.
+TEST_F(Core, FrameLogGeometryAndPicturesEqualTheNativeRun) {
   struct Case {
     const char* machine;
     const char* keys;
-  } cases[] = {{"unlimited", "y 6 @900 space @1700 space @2600 space"},
-               {"unlimited", "n @1500 space @4000 space"},
-               {"486dx2", "y 6 @900 space @1700 space @2600 space"},
-               {"486dx2", "y 2 @3000 space @9000 space"},
-               {"unlimited", "y 6 @900 esc @1200 f1 @1700 enter @2200 up"}};
+    bool can_dupe;
+  } cases[] = {{"unlimited", "y 6 @900 space @1700 space @2600 space", true},
+               {"unlimited", "n @1500 space @4000 space", true},
+               {"486dx2", "y 6 @900 space @1700 space @2600 space", true},
+               {"486dx2", "y 2 @3000 space @9000 space", false},
+               {"unlimited", "y 6 @900 esc @1200 f1 @1700 enter @2200 up", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.machine) + ": " + c.keys);
+    SCOPED_TRACE(std::string(c.machine) + ": " + c.keys + (c.can_dupe ? "" : ", no dupes"));
     const std::vector<std::string> native = NativeFrameLog(c.machine, c.keys, dir_);
     ASSERT_GT(native.size(), 10000u);
+    const std::vector<FreshPicture> fresh = FreshPictures(c.machine, c.keys);
+    ASSERT_GT(fresh.size(), 10000u);
     Frontend frontend(SKYWARD_LIBRETRO_CORE);
     ASSERT_TRUE(frontend.Loaded());
+    frontend.can_dupe = c.can_dupe;
     frontend.variables = {{"skyward_machine", c.machine}, {"skyward_answers", "ask"}};
     frontend.keys = KeysOf(c.keys);
     ASSERT_TRUE(frontend.Load());
@@ -124,6 +165,20 @@ TEST_F(Core, FrameLogAndGeometryEqualTheNativeRun) {
         told.push_back(change.frame);
     EXPECT_EQ(view_changes.size(), 2u) << "to graphics after the start screen, to text for the end screen";
     EXPECT_EQ(told, view_changes);
+    size_t dupes = 0;
+    for (size_t i = 0; i < fresh.size() && i < frontend.frames.size(); ++i) {
+      const SeenFrame& seen = frontend.frames[i];
+      ASSERT_EQ(seen.crc, fresh[i].crc) << "the picture differs from the native one: " << core[i + 1];
+      if (i > 0 && fresh[i].same_as_last) {
+        ASSERT_EQ(seen.dupe, c.can_dupe) << core[i + 1];
+      }
+      dupes += seen.dupe;
+    }
+    if (c.can_dupe) {
+      EXPECT_GT(dupes, 1000u);
+    } else {
+      EXPECT_EQ(dupes, 0u) << "a dupe frame to a frontend that cannot take them";
+    }
   }
 }
 

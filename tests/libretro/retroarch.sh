@@ -2,7 +2,8 @@
 # The core in RetroArch itself, without an X server (null video, input and audio drivers): loaded with no
 # content and the start screen's answers given by a core option, it runs to a retrace in the dot curve, and
 # RetroArch's screenshot of the core's own frame must be the native --dump-frames picture of that retrace; the
-# same with a data folder as content; bad content (missing, a FIFO in place of a data file) fails the load or
+# same with a data folder as content at a retrace of the held intro picture, which the core gives as a dupe frame
+# (RetroArch shows the last picture again); bad content (missing, a FIFO in place of a data file) fails the load or
 # shows the show's run-time error, within a bound that only a hang exceeds. A frame log into a pipe whose reader
 # has gone, or past the file size limit, fails in the core's log and never ends RetroArch with a signal.
 #
@@ -28,6 +29,7 @@ fail() {
 }
 time_of_day=20:15:07.42
 retrace=1200  # the dot curve on the 486dx2
+held=400      # the intro picture, the same since retrace 260
 
 # The core as installed, alone: its data files are inside it.
 build=$(cd "$(dirname "$program")/.." && pwd)
@@ -70,8 +72,10 @@ same_picture() {  # A B: no pixel differs
 }
 
 mkdir "$work/dumps"
-"$program" --headless --keys "y 6" --time "$time_of_day" --dump-frames "$retrace" --dump-dir "$work/dumps" > /dev/null
+"$program" --headless --keys "y 6" --time "$time_of_day" --dump-frames "$held,$retrace" --dump-dir "$work/dumps" \
+  > /dev/null
 native=$(printf '%s/dumps/frame-%06d.png' "$work" "$retrace")
+native_held=$(printf '%s/dumps/frame-%06d.png' "$work" "$held")
 
 core=$installed
 run embedded "$retrace" || fail "RetroArch failed with the core and no content" "$work/embedded.log"
@@ -82,9 +86,9 @@ grep -q '^\[libretro INFO\] \[Skyward\] Do u wanna hear' "$work/embedded.log" ||
 same_picture "$work/embedded.png" "$native" || fail "retrace $retrace differs from the native dump"
 echo "no content: retrace $retrace equals the native dump"
 
-run folder "$retrace" "$data/skyward.001" || fail "RetroArch failed with skyward.001 as content" "$work/folder.log"
-same_picture "$work/folder.png" "$native" || fail "retrace $retrace from the data folder differs"
-echo "skyward.001 as content: retrace $retrace equals the native dump"
+run folder "$held" "$data/skyward.001" || fail "RetroArch failed with skyward.001 as content" "$work/folder.log"
+same_picture "$work/folder.png" "$native_held" || fail "retrace $held (a dupe frame) from the data folder differs"
+echo "skyward.001 as content: retrace $held (a dupe frame) equals the native dump"
 
 if run missing 10 "$work/none/skyward.001"; then
   grep -q 'no such file' "$work/missing.log" || fail "a missing content file was not refused" "$work/missing.log"
