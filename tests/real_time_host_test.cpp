@@ -250,7 +250,7 @@ TEST(RealTime, JumpsGoToThePartStartsOfARunWithTheAnswers) {
   } cases[] = {
       {"next from the dot curve", 12'500 * kMs, {HostKey::NextPart}, 3},
       {"previous, three seconds into the dot curve", 14'500 * kMs, {HostKey::PreviousPart}, 2},
-      {"previous, a second into the elastic curve", starts[3] * 1000 / 70 * kMs + 1000 * kMs,
+      {"previous, a second into the elastic curve", static_cast<int64_t>(RetraceTimeNs(starts[3])) + 1000 * kMs,
        {HostKey::PreviousPart}, 2},
       // The second before the first's run has read its answers.
       {"next three times at once", 12'500 * kMs, {HostKey::NextPart, HostKey::NextPart, HostKey::NextPart}, 5},
