@@ -32,9 +32,8 @@ TEST(Crc32, IsTheStandardCrc32) {
 // Beyond 65,535 bytes too: a length cut to 16 bits shows.
 TEST(Crc32, EqualsZlibsAtEveryLengthAndAlignment) {
   const std::vector<uint8_t> bytes = RandomBytes(70016);
-  const std::initializer_list<size_t> sizes = {1,   3,   7,   8,   15,   16,  17,  31,  32,  33,
-                                              63,  64,  65,  127, 128,  129, 255, 256, 257, 4109,
-                                              kRowBandBytes, kScreenBytes, 70000};
+  const std::initializer_list<size_t> sizes = {1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129,
+                                              255, 256, 257, 4109, kRowBandBytes, kScreenBytes, 70000};
   for (size_t size : sizes)
     for (size_t offset = 0; offset < 16; ++offset)
       ASSERT_EQ(Crc32(0, bytes.data() + offset, size), ZlibCrc(0, bytes.data() + offset, size))

@@ -1,5 +1,5 @@
-// The standard CRC-32 (that of zlib, PNG and gzip), by the fastest library the build links: libdeflate where
-// the build has it, zlib otherwise (src/picture/CMakeLists.txt chooses the source in crc32/).
+// The standard CRC-32 (that of zlib, PNG and gzip): libdeflate's where the build has it, being the faster, zlib's
+// otherwise (src/picture/CMakeLists.txt chooses the source in crc32/).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -42,8 +42,8 @@ uint32_t DacCrc(const FrameRecord& frame);
 // ScreenCrc of the graphics pictures of a run, given the record of every seen retrace in a graphics view in turn:
 // it keeps the CRC of each band of rows and reads again only the bands that changed (FrameRecord::band_changed,
 // every band after a retrace without a graphics picture), then joins the bands' CRCs into the picture's. The
-// bands' CRCs are most of the frame log's cost: they go through Crc32 (picture/crc32.h), the fastest the build
-// links.
+// bands' CRCs are most of the frame log's cost: they go through Crc32 (picture/crc32.h), libdeflate's where the
+// build has it.
 class PictureCrc {
  public:
   uint32_t Of(const FrameRecord& frame);
