@@ -22,8 +22,8 @@ done
 build_dir=${build_dir:-build}
 
 # retroarch-dev: the libretro API's header, for the core that the install and the Debian package carry.
-packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
-          libboost-context-dev fonts-dejavu-core console-setup-linux retroarch-dev)
+packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-dev libdeflate-dev libpng-dev
+          libfreetype-dev libboost-context-dev fonts-dejavu-core console-setup-linux retroarch-dev)
 targets=(--target skyward skyward_data skyward_manual skyward_changelog skyward_libretro)
 if $tests; then
   packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb x11-utils imagemagick python3 libxtst6 valgrind

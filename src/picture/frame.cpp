@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/vga.h"
+#include "picture/crc32.h"
 
 extern const uint8_t ConsoleFont[256][16];
 
@@ -96,7 +97,7 @@ uint32_t PictureCrc::Of(const FrameRecord& frame) {
   bool changed = false;
   for (int band = 0; band < kRowBands; ++band) {
     if (!frame.band_changed[band]) continue;
-    bands_[band] = static_cast<uint32_t>(crc32(0, frame.pixels.data() + band * kRowBandBytes, kRowBandBytes));
+    bands_[band] = Crc32(0, frame.pixels.data() + band * kRowBandBytes, kRowBandBytes);
     changed = true;
   }
   if (!changed) return crc_;

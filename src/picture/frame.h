@@ -35,13 +35,15 @@ void TextToIndices(const FrameRecord& frame, uint8_t* indices);
 void FrameToRgb(const FrameRecord& frame, const std::array<uint32_t, 256>& colours, uint32_t* argb);
 
 // CRC-32 (zlib) of what is shown: the text cells with the cursor as the blink shows it, or the 64,000 pixel
-// indices of the graphics picture.
+// indices of the graphics picture, in one pass.
 uint32_t ScreenCrc(const FrameRecord& frame);
 uint32_t DacCrc(const FrameRecord& frame);
 
 // ScreenCrc of the graphics pictures of a run, given the record of every seen retrace in a graphics view in turn:
 // it keeps the CRC of each band of rows and reads again only the bands that changed (FrameRecord::band_changed,
-// every band after a retrace without a graphics picture), then joins the bands' CRCs into the picture's.
+// every band after a retrace without a graphics picture), then joins the bands' CRCs into the picture's. The
+// bands' CRCs are most of the frame log's cost: they go through Crc32 (picture/crc32.h), libdeflate's where the
+// build has it.
 class PictureCrc {
  public:
   uint32_t Of(const FrameRecord& frame);

@@ -50,6 +50,7 @@ declare -A libraries=(
   [xmp]="music"
   [png]="picture"
   [zlib]="picture libretro"
+  [libdeflate]="picture"
   [libretro]="libretro"
   [emscripten]="web"
   [getopt]="host"
