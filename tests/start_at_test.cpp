@@ -78,7 +78,9 @@ TEST_F(StartAt, FromThePointOnEverythingIsTheWholeRuns) {
     for (const char* dump : {"frame-006000.png", "frame-006002.png", "frame-015100.png"}) {
       const bool after = std::stoull(std::string(dump).substr(6, 6)) >= first;
       EXPECT_EQ(std::filesystem::exists(dir_ + "/seen/" + dump), after) << dump;
-      if (after) EXPECT_TRUE(ReadBytes(dir_ + "/seen/" + dump) == ReadBytes(dir_ + "/whole/" + dump)) << dump;
+      if (after) {
+        EXPECT_TRUE(ReadBytes(dir_ + "/seen/" + dump) == ReadBytes(dir_ + "/whole/" + dump)) << dump;
+      }
     }
     // The console: the end screen as the whole run printed it, and nothing of the start screen before the point.
     EXPECT_NE(whole_run.out.find("Do u wanna hear"), std::string::npos);
