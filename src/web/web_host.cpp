@@ -24,6 +24,7 @@
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "web/dom_keys.h"
+#include "web/page_picture.h"
 #include "host/pacer.h"
 #include "host/program.h"
 #include "os/os.h"
@@ -34,10 +35,10 @@
 EM_JS(void, web_sleep_ms, (double ms), {
   return Asyncify.handleSleep(wakeUp => setTimeout(wakeUp, ms));
 });
-EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, const uint8_t* dac, double retrace,
-                               const char* step), {
+EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, const uint32_t* colours,
+                               double retrace, const char* step), {
   Skyward.showPicture(HEAPU8.subarray(indices, indices + width * height), width, height,
-                      HEAPU8.subarray(dac, dac + 768), retrace, UTF8ToString(step));
+                      HEAPU8.subarray(colours, colours + 1024), retrace, UTF8ToString(step));
 });
 EM_JS(void, web_picture_late, (double retrace), { Skyward.pictureLate(retrace); });
 EM_JS(void, web_text_words, (const char* words), { Skyward.textWords(UTF8ToString(words)); });
@@ -53,6 +54,7 @@ EM_JS(void, web_sound_stop, (), { Skyward.soundStop(); });
 EM_JS(void, web_set_state, (int paused, int muted), { Skyward.setState(!!paused, !!muted); });
 EM_JS(void, web_full_screen, (), { Skyward.toggleFullScreen(); });
 EM_JS(void, web_screenshot, (), { Skyward.screenshot(); });
+EM_JS(void, web_end_held, (), { Skyward.endHeld(); });
 EM_JS(void, web_program_ended, (int exit_code, const char* frame_log), {
   Skyward.programEnded(exit_code, frame_log ? UTF8ToString(frame_log) : null);
 });
@@ -83,12 +85,15 @@ class WebHost final : public HeadlessHost {
       IdleToNextRetrace();
   }
 
-  // The last text screen stays, with DOS's prompt and its cursor, until a key. A program that ended in a
-  // graphics mode (a run-time error) wrote its message to the text screen, which a page without a terminal
-  // shows then, as the text mode shows it.
+  // The last text screen stays, with DOS's prompt and its cursor, until a key (the page is told: that key or
+  // tap plays the show again). A program that ended in a graphics mode (a run-time error) wrote its message to
+  // the text screen, which a page without a terminal shows then, as the text mode shows it.
   uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
     if (options().headless) return 0;
-    if (view_left == DisplayView::Text) return kHoldUntilKey;
+    if (view_left == DisplayView::Text) {
+      web_end_held();
+      return kHoldUntilKey;
+    }
     FrameRecord text;
     text.retrace = retrace_;
     RecordText(text, retrace_);
@@ -124,20 +129,21 @@ class WebHost final : public HeadlessHost {
   void KeyUp(const char* code) { DomKeyUp(keys_, code); }
   void ReleaseKeys() { keys_.ReleaseAll(); }
 
-  // A frame in the canvas, unless the canvas shows its picture already: its colour indices (the text screen
-  // drawn in its font) and the DAC, which the page turns into colours. The text screen's words go to the page
-  // as well, for readers that cannot see the picture.
+  // A frame for the page, unless the page shows its picture already: its colour indices (the text screen drawn
+  // in its font) and its 256 colours as RGBA bytes, which the page draws at its next animation frame. The text
+  // screen's words go to the page as well, for readers that cannot see the picture.
   void Draw(const FrameRecord& frame) {
     if (drawn_any_ && SamePicture(frame, drawn_)) return;
     drawn_ = frame;
     drawn_any_ = true;
+    KeepPagePicture(frame);
     const uint8_t* indices = frame.pixels.data();
     if (frame.view == DisplayView::Text) {
       text_indices_.resize(static_cast<size_t>(kTextPixelWidth) * kTextPixelHeight);
       TextToIndices(frame, text_indices_.data());
       indices = text_indices_.data();
     }
-    web_show_picture(indices, FrameWidth(frame), FrameHeight(frame), frame.dac.data(),
+    web_show_picture(indices, FrameWidth(frame), FrameHeight(frame), colours_.Of(frame.dac).data(),
                      static_cast<double>(frame.retrace), frame.step);
     SendWords(frame);
   }
@@ -213,12 +219,12 @@ class WebHost final : public HeadlessHost {
     web_set_state(paused_, muted_);
   }
 
-  // Pause: the virtual clock and the music stand still until Pause is pressed again.
+  // Pause: the virtual clock and the music stand still until Pause is pressed again. Keys typed while paused
+  // were never taken (KeyDown); one typed after Pause, before this wait has seen it, is the show's.
   void WaitWhilePaused() {
     const int64_t start_ns = OsMonotonicNs();
     while (paused_) web_sleep_ms(50);
     pacer_.Hold(OsMonotonicNs() - start_ns);
-    pending_.clear();
   }
 
   // Keeps the music mixed kSoundAheadMs ahead of the audio clock.
@@ -241,8 +247,9 @@ class WebHost final : public HeadlessHost {
   SoundMixer mixer_ = nullptr;
   uint32_t mix_rate_hz_ = 0;
   std::vector<int16_t> mix_;
-  FrameRecord drawn_;  // the frame whose picture the canvas shows
+  FrameRecord drawn_;  // the frame whose picture the page shows
   bool drawn_any_ = false;
+  ColourTable colours_{PixelOrder::RgbaBytes};
   std::vector<uint8_t> text_indices_;
   std::string words_;
 };
