@@ -1,6 +1,6 @@
 // The picture as the page draws it: the last frame the host handed to the page, kept beyond the program's end
-// so that a page resized afterwards still shows it, and the calls (page_picture.cpp) by which the page, at its
-// animation frames, has it placed, painted or scaled by the native code.
+// so that a page resized afterwards still shows it. The page's own calls (page_picture.cpp) place, paint or
+// scale it by the native code at the page's animation frames, and give the largest size of each data file.
 #pragma once
 #include "display/frame_record.h"
 

@@ -5,6 +5,8 @@
 //
 // PICTURE holds RGBA bytes of 320 x 200 or 640 x 400 pixels (the size tells which). Prints the picture's
 // rectangle in the window ("x y width height") and writes its pixels to SCALED as RGBA bytes, row by row.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
