@@ -113,7 +113,8 @@ async function decodePng(page, file) {
 
 // The page's picture with the show paused, so that no retrace comes between: the picture at its own size and the
 // retrace it shows, how both drawings (WebGL and the 2D canvas) put it on the screen canvas, the stage's size
-// and the canvas's place in it (device pixels), the canvas's pixels, and what Chromium shows there.
+// and the canvas's place in it (device pixels), the canvas's pixels, and what Chromium shows there. The show
+// goes on afterwards.
 async function pausedPicture(page) {
   await page.keyboard.press("Pause");
   await page.waitForFunction(() => Skyward.paused);
@@ -123,6 +124,8 @@ async function pausedPicture(page) {
   await page.waitForFunction(() => !Skyward.paused);
   return sample;
 }
+
+// The same of the picture shown now (the show paused, or holding still).
 async function shownPicture(page) {
   const sample = await page.evaluate(() => {
     const ratio = devicePixelRatio, stage = Skyward.stage.getBoundingClientRect();
@@ -424,7 +427,7 @@ async function phone(browser, url) {
   await page.goto(url + "?time=" + kTime);
   const speeds = native(["--keys", "y 6", "--machine", "unlimited", "--time", kTime]).stdout.split("\n")
     .filter(line => /^[1-6]\. /.test(line));
-  for (const [question, words, question_line, tap] of [
+  for (const [question, words, questionLine, tap] of [
     ["music", ["Yes, with music", "No music"], "[Y/N]", "Yes, with music"],
     ["speed", speeds, "machine speed", speeds[5]]]) {
     await page.waitForFunction(q => Skyward.question() === q, question);
@@ -445,7 +448,7 @@ async function phone(browser, url) {
     check(JSON.stringify(seen.answers) === JSON.stringify(words) && seen.small.length === 0,
           question + " question: the answers are buttons of at least 44 x 44 CSS pixels with the words " +
           JSON.stringify(seen.answers) + (seen.small.length ? " (too small: " + seen.small + ")" : ""));
-    check(seen.letter < 7 && seen.words.includes(question_line) && seen.wordsSize >= 14 && seen.wordsClear,
+    check(seen.letter < 7 && seen.words.includes(questionLine) && seen.wordsSize >= 14 && seen.wordsClear,
           question + " question: the text screen's " + seen.letter.toFixed(1) + " pixel letters have their words " +
           "beside the picture at " + seen.wordsSize + " pixels, clear of picture and buttons");
     await page.tap("#answers button:text-is('" + tap + "')");
