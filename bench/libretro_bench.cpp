@@ -1,7 +1,7 @@
 // CPU time per second of show of the libretro core in the tests' frontend (in this process, the pictures taken
 // but not looked at), beside the native headless program (a child process): the whole show with music at speed
 // 5, on the default machine and on the unlimited one. The core mixes the music and turns every changed frame
-// into XRGB8888; the headless program does neither.
+// into XRGB8888; the headless program does neither. And the cost of a savestate and of its restore.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "libretro/frontend.h"
 
@@ -60,6 +61,33 @@ void Native(benchmark::State& state, const char* machine) {
       benchmark::Counter(cpu_s * 70 / kShowRetraces, benchmark::Counter::kAvgIterations);
 }
 
+// A savestate as RetroArch takes one (retro_serialize), and its restore (retro_unserialize), at a retrace of the
+// show with music at speed 5 on the default machine: wall time per call. A state is a small record of what makes
+// the run; a restore runs the show unseen from its start to the state's retrace, music mixed, so it costs what
+// that stretch of the show costs.
+void Savestate(benchmark::State& state, bool restore) {
+  unsetenv("SKYWARD_LIBRETRO_OPTIONS");
+  const uint64_t retrace = static_cast<uint64_t>(state.range(0));
+  Frontend frontend(SKYWARD_LIBRETRO_CORE);
+  frontend.crc_frames = false;
+  frontend.variables = {{"skyward_machine", "486dx2"}, {"skyward_answers", "music, 12 kHz (5)"}};
+  if (!frontend.Load()) {
+    state.SkipWithError("the core did not load");
+    return;
+  }
+  frontend.Run(retrace);
+  const std::vector<uint8_t> saved = frontend.Save();
+  for (auto _ : state) {
+    if (restore ? !frontend.Restore(saved) : frontend.Save().empty()) {
+      state.SkipWithError("the core refused");
+      return;
+    }
+  }
+}
+
+BENCHMARK_CAPTURE(Savestate, save, false)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Savestate, restore, true)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Core, default_machine, "486dx2")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Native, default_machine, "486dx2")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Core, unlimited, "unlimited")->Unit(benchmark::kMillisecond)->Iterations(3);

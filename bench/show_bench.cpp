@@ -1,6 +1,7 @@
 // Wall and CPU time of a whole headless run of the show, as a child process: with music, on the unlimited
-// machine (nothing but the program's own work) and on the default machine profile. The CPU time is the
-// child's own (user + system, from its resource usage), reported as counters next to the wall time.
+// machine (nothing but the program's own work) and on the default machine profile, and the cost of the frame
+// log. The CPU time is the child's own (user + system, from its resource usage), reported as counters next to the
+// wall time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,36 @@ void WholeShow(benchmark::State& state, std::vector<std::string> machine_args) {
   state.counters["cpu_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
 }
 
+// The frame log's cost: the whole show on the default machine headless, and the same with --frame-log into a file,
+// one after the other in each iteration, so both figures come from the same conditions; ratio is their CPU times'.
+void FrameLogCost(benchmark::State& state) {
+  char log[] = "/tmp/skyward-bench-XXXXXX";
+  const int descriptor = ::mkstemp(log);
+  if (descriptor < 0) {
+    state.SkipWithError("cannot create a file for the frame log");
+    return;
+  }
+  ::close(descriptor);
+  const std::vector<std::string> args = {"--headless", "--keys", "y 6", "--data", SKYWARD_DATA_DIR};
+  std::vector<std::string> logged = args;
+  logged.insert(logged.end(), {"--frame-log", log});
+  double plain_s = 0, logged_s = 0;
+  for (auto _ : state) {
+    const ChildRun plain = RunProgram(args), with_log = RunProgram(logged);
+    if (plain.exit_code != 0 || with_log.exit_code != 0) {
+      state.SkipWithError("skyward failed");
+      break;
+    }
+    state.SetIterationTime(plain.wall_s + with_log.wall_s);
+    plain_s += plain.cpu_s;
+    logged_s += with_log.cpu_s;
+  }
+  ::unlink(log);
+  state.counters["plain_cpu_s"] = benchmark::Counter(plain_s, benchmark::Counter::kAvgIterations);
+  state.counters["log_cpu_s"] = benchmark::Counter(logged_s, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = plain_s > 0 ? logged_s / plain_s : 0;
+}
+
 BENCHMARK_CAPTURE(WholeShow, unlimited, std::vector<std::string>{"--machine", "unlimited"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -73,6 +105,7 @@ BENCHMARK_CAPTURE(WholeShow, default_machine, std::vector<std::string>{})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(FrameLogCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -25,7 +25,7 @@ namespace {
 std::string folder;
 
 // The headless host as far as the effects can tell: no keys to come, no console mirror, no sound.
-class HeadlessHost : public Host {
+class SilentHost : public Host {
  public:
   void OnRetrace(const FrameRecord& /*frame*/) override {}
   void WaitForKey() override { EndProgram(64); }
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.data_folder = folder;
   setup.dos_prompt = false;
   ResetMachine(setup);
-  HeadlessHost host;
+  SilentHost host;
   SetHost(&host);
   const uint32_t free_paragraphs = FreeParagraphs();
   try {

@@ -7,6 +7,7 @@
 #   scripts/bench_promptness.sh [RUNS] [BINARY] [DATA_FOLDER]     (defaults: 5, build/src/skyward, build/data)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/scripts/lib/xvfb.sh  # start_xvfb
 runs=${1:-5}
 binary=$(realpath "${2:-build/src/skyward}")
 data=$(realpath "${3:-build/data}")
@@ -61,15 +62,7 @@ if command -v ffmpeg > /dev/null; then
 fi
 
 command -v Xvfb > /dev/null && command -v xwininfo > /dev/null || { echo "no Xvfb or xwininfo: no window figures"; exit 0; }
-for n in $(seq 100 199); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
-  export DISPLAY=:$n
-  break
-done
-[[ -n $xvfb_pid ]] || { echo "no free X display: no window figures"; exit 0; }
+start_xvfb 1280x1024 || { echo "no X server: no window figures"; exit 0; }
 export SDL_AUDIODRIVER=dummy
 repeat "SIGTERM, window" stop_ms 3 TERM "$binary" --keys n --data "$data"
 

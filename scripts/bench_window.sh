@@ -28,14 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in $(seq 100 199); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
-done
-[[ -n $display ]] || { echo "no free X display number" >&2; exit 2; }
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+source tests/scripts/lib/xvfb.sh
+start_xvfb 1920x1080 || exit 2
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -58,7 +52,7 @@ done
 [[ ${#busy_pids[@]} -eq 0 ]] || trap 'kill "${busy_pids[@]}" 2> /dev/null; cleanup' EXIT
 
 xvfb_start=$(cpu_ticks "$xvfb_pid")
-DISPLAY=":$display" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
   env --default-signal=INT "$binary" "${show[@]}" --keys "$keys" --window "$size" "${frame_log[@]}" --stats \
   > "$work/out.txt" 2> "$work/err.txt" &
 show_pid=$!

@@ -6,68 +6,31 @@
 #
 # What it needs comes from Debian's packages (mingw-w64 among them, with sudo when not root). The libraries the
 # program links (SDL2, libxmp, zlib and libpng, the versions of the native build) are built for Windows from
-# Debian's own source packages, fetched as scripts/build-web.sh fetches them; they are built once and kept in
+# Debian's own source packages (scripts/lib/build.sh, as for the web page); they are built once and kept in
 # BUILD_DIR/deps. skyward.exe links them statically and imports system DLLs only. The console font, the data
 # files and the icon come from a native build of the tools in BUILD_DIR/native. One line a step; the whole
 # output is in BUILD_DIR/build.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-out=${1:-build-windows}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+who=build-windows
+source scripts/lib/build.sh "${1:-build-windows}"
 log=$out/build.log
+sources_log=$log
 : > "$log"
-jobs=$(nproc)
-[[ $jobs -gt 8 ]] && jobs=8
+step() {  # COMMAND...: runs the command with its output in the log
+  logged "$log" "$@"
+}
 host=x86_64-w64-mingw32
 
 echo "build-windows: Debian's packages"
 SKYWARD_SETUP_LOG=$log scripts/install-packages.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 dpkg-dev build-essential cmake pkg-config perl autoconf automake libtool \
-  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core console-setup-linux python3 zip
-
-step() {  # COMMAND...: runs the command with its output in the log; on failure shows the log's end
-  "$@" >> "$log" 2>&1 || { echo "build-windows: failed, the end of $log:" >&2; tail -n 30 "$log" >&2; exit 1; }
-}
+  libxmp-dev zlib1g-dev libpng-dev libfreetype-dev libboost-context-dev fonts-dejavu-core console-setup-linux python3 \
+  zip
 
 echo "build-windows: the native tools (console font, data files, icon)"
 step cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKYWARD_WINDOW=OFF
 step cmake --build "$out/native" -j "$jobs" --target psf-to-cpp skyward_data
-
-# Debian's source packages, through apt with a source list of our own (deb-src of the machine's own entries).
-apt_dir=$out/apt
-apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root")
-source_folder() {  # FOLDER_GLOB: the unpacked source package's folder, if there is one
-  local folders=("$out"/src/$1/)
-  [[ -d ${folders[0]} ]] && echo "${folders[0]}"
-}
-fetch_source() {  # PACKAGE FOLDER_GLOB: unpacks the source package into $out/src unless it is there
-  local package=$1 glob=$2
-  mkdir -p "$out/src"
-  [[ -n $(source_folder "$glob") ]] && return
-  if [[ ! -e $apt_dir/updated ]]; then
-    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial"
-    local found=0
-    for file in /etc/apt/sources.list.d/*.sources; do
-      [[ -e $file ]] || continue
-      sed 's/^Types:.*/Types: deb-src/' "$file" > "$apt_dir/sources.list.d/$(basename "$file")"
-      found=1
-    done
-    if [[ -f /etc/apt/sources.list ]] && grep -q '^deb ' /etc/apt/sources.list; then
-      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > "$apt_dir/sources.list.d/from-sources-list.list"
-      found=1
-    fi
-    [[ $found == 1 ]] || { echo "build-windows: no apt sources to fetch source packages from" >&2; exit 1; }
-    step apt-get "${apt_options[@]}" update -qq
-    touch "$apt_dir/updated"
-  fi
-  # The release's own suite: the security suite's sources are not on every mirror.
-  local release
-  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  (cd "$out/src" && step apt-get "${apt_options[@]}" source -qq "$package${release:+/$release}")
-}
 
 deps=$out/deps
 build_dependency() {  # NAME PACKAGE FOLDER_GLOB LIBRARY CONFIGURE...
@@ -104,7 +67,7 @@ step cmake -S . -B "$out/exe" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_
 step cmake --build "$out/exe" -j "$jobs" --target skyward
 
 echo "build-windows: the folder and the zip"
-version=$(sed -nE 's/^project\(skyward VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 folder=$out/Skyward
 rm -rf "$folder"
 mkdir -p "$folder"
@@ -120,12 +83,7 @@ step packaging/write-notices.sh --output "$out/NOTICES.txt" --sources "$out/src"
 sed 's/$/\r/' "$out/NOTICES.txt" > "$folder/NOTICES.txt"
 mkdir "$folder/source"
 cp "$out"/src/libxmp_* "$folder/source/"
-if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-  git ls-files
-else
-  find . -type f -not -path './build*' -not -path '*/node_modules/*' | sed 's,^\./,,'
-fi | LC_ALL=C sort | tar -cf - --no-recursion --owner=0 --group=0 --numeric-owner --mtime=@0 \
-  --transform "s,^,skyward-$version/," -T - | gzip -9n > "$folder/source/skyward-$version.tar.gz"
+project_source "$folder/source/skyward-$version.tar.gz"
 zip_file=$out/Skyward-$version-windows-x64.zip
 rm -f "$zip_file"
 (cd "$out" && step zip -q -r -X "$zip_file" Skyward)

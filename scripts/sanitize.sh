@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The checked build: AddressSanitizer (with its leak check) and UndefinedBehaviorSanitizer on every target, where
 # any finding ends the program with an error; every test runs under them, then the whole show headless with
-# music on and off. Last, valgrind's memcheck runs the whole show of the normal build: no error, no lost block.
-# Usage: scripts/sanitize.sh [SANITIZER_BUILD_DIR [NORMAL_BUILD_DIR]]   (defaults: build-asan and build)
+# music on and off. ThreadSanitizer runs the tests of the show on a stack of its own (the Stepper) and of the
+# machine's reset. Last, valgrind's memcheck runs the whole show of the normal build: no error, no lost block.
+# Usage: scripts/sanitize.sh [SANITIZER_BUILD_DIR [NORMAL_BUILD_DIR [THREAD_SANITIZER_BUILD_DIR]]]
+#        (defaults: build-asan, build and build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 asan_dir=${1:-build-asan}
 plain_dir=${2:-build}
+tsan_dir=${3:-build-tsan}
 jobs=$(nproc)
 
 scripts/install-packages.sh valgrind
@@ -28,6 +31,13 @@ for keys in "y 5" n; do
   echo "Sanitized whole show, keys \"$keys\""
   "$asan_dir/src/skyward" --headless --machine unlimited --keys "$keys" >/dev/null
 done
+
+# ThreadSanitizer takes the show's stack and the caller's for two fibers of the thread, each switch ordering what
+# they touched. The libretro core's test is left out: it takes minutes there, and ThreadSanitizer runs the core's
+# exit handler at the process's end, after the test's frontend has unloaded the core.
+cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYWARD_SANITIZE=thread
+cmake --build "$tsan_dir" -j "$jobs" --target stepper_test machine_reset_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" -R '^(Stepper|MachineReset)\.'
 
 [ -f "$plain_dir/CMakeCache.txt" ] || cmake -S . -B "$plain_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$plain_dir" -j "$jobs" --target skyward skyward_data

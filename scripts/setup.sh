@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (with sudo when not root), then configures and builds.
-# Without --tests: only what building and running the show needs, and only the show (with its data, icons and
-# manual page). With --tests: the test tools too, and every target. One line per step on the terminal; the
-# whole output is in BUILD_DIR/setup.log, and its end is shown when a step fails.
+# Without --tests: only what building and running the show needs, and only what the install takes (the show
+# with its data, icons and manual page, and its libretro core). With --tests: the test tools too, and every
+# target. One line per step on the terminal; the whole output is in BUILD_DIR/setup.log, and its end is shown
+# when a step fails.
 # Usage: scripts/setup.sh [--tests] [BUILD_DIR]   (in either order)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,12 +21,13 @@ for argument in "$@"; do
 done
 build_dir=${build_dir:-build}
 
+# retroarch-dev: the libretro API's header, for the core that the install and the Debian package carry.
 packages=(build-essential cmake pkg-config perl libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev
-          fonts-dejavu-core console-setup-linux)
-targets=(--target skyward skyward_data skyward_manual skyward_changelog)
+          libboost-context-dev fonts-dejavu-core console-setup-linux retroarch-dev)
+targets=(--target skyward skyward_data skyward_manual skyward_changelog skyward_libretro)
 if $tests; then
-  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb xauth x11-utils imagemagick python3 libxtst6 valgrind
-             lintian desktop-file-utils man-db appstream retroarch retroarch-dev)
+  packages+=(libgtest-dev libbenchmark-dev ffmpeg xvfb x11-utils imagemagick python3 libxtst6 valgrind
+             lintian desktop-file-utils man-db appstream retroarch)
   targets=()
 fi
 

@@ -8,9 +8,14 @@
 namespace {
 
 std::unique_ptr<HeadlessHost> MakeHost(const Options& options, std::string* error, int* exit_code) {
-  if (!options.record.empty()) return MakeRecordHost(options, error, exit_code);
-  if (options.headless) return std::make_unique<HeadlessHost>(options, options.key_script);
-  return MakeWindowHost(options, error, exit_code);
+  switch (HostOf(options)) {
+    case OptionHost::Recorder:
+      return MakeRecordHost(options, error, exit_code);
+    case OptionHost::Headless:
+      return std::make_unique<HeadlessHost>(options, options.key_script);
+    default:
+      return MakeWindowHost(options, error, exit_code);
+  }
 }
 
 }  // namespace

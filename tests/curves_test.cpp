@@ -186,33 +186,28 @@ TEST(Curves, AKeyEndsThePassInProgressAndStaysWaiting) {
   }
 }
 
-// On the default machine every page draw fits in one retrace period: 602 waits, one per retrace, the shown
-// page alternating from the first retrace on.
-TEST(Curves, OnA486dx2EachPageDrawTakesOneRetrace) {
-  for (const Curve& curve : kCurves) {
-    SCOPED_TRACE(curve.name);
-    TestRun run("486dx2");
-    std::vector<uint16_t> shown_starts;
-    run.on_retrace = [&](uint64_t) { shown_starts.push_back(Vga.shown_start); };
-    ASSERT_EQ(run.Run(curve.effect), -1);
-    ASSERT_EQ(shown_starts.size(), size_t{kDraws});
-    for (size_t r = 1; r <= shown_starts.size(); ++r)
-      ASSERT_EQ(shown_starts[r - 1], r % 2 ? 0x4000 : 0x0000) << "retrace " << r;
-  }
-}
-
-// On a 386sx a page draw takes longer than a retrace period: after the two retraces that pass while the unchained
-// mode set clears the four planes (36.7 ms), the shown page changes every second retrace, one page per two.
-TEST(Curves, OnA386sxEachPageDrawTakesTwoRetraces) {
-  for (const Curve& curve : kCurves) {
-    SCOPED_TRACE(curve.name);
-    TestRun run("386sx");
-    std::vector<uint16_t> shown_starts;
-    run.on_retrace = [&](uint64_t) { shown_starts.push_back(Vga.shown_start); };
-    ASSERT_EQ(run.Run(curve.effect), -1);
-    ASSERT_EQ(shown_starts.size(), size_t{2 + 2 * kDraws});
-    for (size_t r = 1; r <= shown_starts.size(); ++r)
-      ASSERT_EQ(shown_starts[r - 1], (r - 1) / 2 % 2 ? 0x4000 : 0x0000) << "retrace " << r;
+// The shown page at every retrace. On the default machine every page draw fits in one retrace period: 602 waits,
+// one per retrace, the shown page alternating from the first retrace on. On a 386sx a page draw takes longer than
+// a retrace period: after the two retraces that pass while the unchained mode set clears the four planes
+// (36.7 ms), the shown page changes every second retrace, one page per two.
+TEST(Curves, EachPageDrawTakesOneRetraceOnA486dx2AndTwoOnA386sx) {
+  const struct {
+    const char* machine;
+    size_t clearing, per_page;  // the retraces of the mode set's clear, the retraces of one page
+  } machines[] = {{"486dx2", 0, 1}, {"386sx", 2, 2}};
+  for (const auto& machine : machines) {
+    for (const Curve& curve : kCurves) {
+      SCOPED_TRACE(std::string(machine.machine) + ", " + curve.name);
+      TestRun run(machine.machine);
+      std::vector<uint16_t> shown_starts;
+      run.on_retrace = [&](uint64_t) { shown_starts.push_back(Vga.shown_start); };
+      ASSERT_EQ(run.Run(curve.effect), -1);
+      ASSERT_EQ(shown_starts.size(), machine.clearing + machine.per_page * kDraws);
+      for (size_t r = 1; r <= shown_starts.size(); ++r) {
+        const bool page1 = r > machine.clearing && (r - machine.clearing - 1) / machine.per_page % 2 == 0;
+        ASSERT_EQ(shown_starts[r - 1], page1 ? 0x4000 : 0x0000) << "retrace " << r;
+      }
+    }
   }
 }
 

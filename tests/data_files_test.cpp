@@ -126,20 +126,12 @@ TEST(DataFiles, BobPathsKeepEveryStampOnScreenAndMoveInSmallSteps) {
 
 TEST(DataFiles, EndFramesShowOneWholeEmblemAroundTheScreenCentre) {
   ASSERT_GE(Pictures().size(), 12 * kSlotBytes);
-  struct Frame {
-    int slot, source_x, width, height, screen_x, screen_y;
-  };
-  const Frame frames[9] = {
-      {11, 0, 115, 115, 103, 43}, {11, 121, 69, 119, 126, 40}, {11, 200, 83, 72, 122, 63},
-      {10, 0, 85, 107, 107, 58},  {10, 85, 136, 156, 88, 24},  {10, 227, 91, 136, 115, 28},
-      {9, 0, 121, 121, 100, 40},  {9, 123, 109, 70, 105, 65},  {9, 231, 78, 81, 129, 60},
-  };
   for (int f = 0; f < 9; ++f) {
-    const Frame& frame = frames[f];
+    const EndFrame& frame = kEndFrames[f];
     int left = 320, right = -1, top = 200, bottom = -1, on_border = 0;
     for (int r = 0; r < frame.height; ++r) {
       for (int c = 0; c < frame.width; ++c) {
-        if (Pixel(frame.slot, frame.source_x + c, r) == 0) continue;
+        if (Pixel(8 + frame.picture, frame.source_x + c, r) == 0) continue;
         const int x = frame.screen_x + c, y = frame.screen_y + r;
         left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         // Drawing on a rectangle's edge would be cut off there (frames 8 and 9 share a picture column).

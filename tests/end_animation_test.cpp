@@ -20,15 +20,6 @@ namespace {
 constexpr uint32_t kFileBytes = 5977 * 128;
 constexpr uint32_t kPictureOffsets[3] = {4563 * 128, 5070 * 128, 5577 * 128};  // EndPicture1..3
 
-struct Rect {
-  int picture, source_x, width, height, screen_x, screen_y;
-};
-constexpr Rect kFrames[9] = {
-    {3, 0, 115, 115, 103, 43},  {3, 121, 69, 119, 126, 40}, {3, 200, 83, 72, 122, 63},
-    {2, 0, 85, 107, 107, 58},   {2, 85, 136, 156, 88, 24},  {2, 227, 91, 136, 115, 28},
-    {1, 0, 121, 121, 100, 40},  {1, 123, 109, 70, 105, 65}, {1, 231, 78, 81, 129, 60},
-};
-
 // A skyward.002 of random bytes in a folder of its own, so every misplaced byte shows.
 struct Fixture {
   std::string folder = MakeTempDir();
@@ -44,7 +35,7 @@ struct Fixture {
     const std::vector<uint8_t> black(kScreenBytes, 0);
     black_crc = Crc(black);
     for (int f = 0; f < 9; ++f) {
-      const Rect& rect = kFrames[f];
+      const EndFrame& rect = kEndFrames[f];
       std::vector<uint8_t> screen = black;
       for (int r = 0; r < rect.height; ++r)
         for (int x = 0; x < rect.width; ++x)

@@ -28,12 +28,14 @@
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "music/music.h"
+#include "os/os.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/show_step.h"
 #include "platform/time_of_day.h"
 #include "sequencer/demo.h"
+#include "sequencer/machine_reset.h"
 #include "support/test_support.h"
 
 namespace {
@@ -108,18 +110,24 @@ void CheckFileFaults(const std::vector<FileFault>& faults) {
       if (paths && std::string(reader.name) != "ShadeBobs") continue;  // only the shade bobs read the paths
       for (const FileFault& fault : faults) {
         SCOPED_TRACE(std::string(reader.name) + ", " + file + " " + fault.what);
-        DataFolder data;
-        fault.make(data, file);
-        TestRun run;
-        SetDataFolder(data.path);
-        PushKey('x', 0x2D);
-        EXPECT_EQ(run.Run(reader.run), fault.error_number);
-        std::string location = std::string(fault.request) + " of " + file;
-        if (std::string(fault.request) == "read")
-          location += " record " + std::to_string(paths ? 522 : reader.first_record);
-        // Written at the top left of the text screen while the graphics mode that the effect had set stays on.
-        EXPECT_EQ(TextRow(0), "Runtime error " + std::to_string(fault.error_number) + " at " + location + ".");
-        EXPECT_NE(ShownView(), DisplayView::Text);
+        const size_t descriptors = OpenDescriptors();
+        {
+          DataFolder data;
+          fault.make(data, file);
+          TestRun run;
+          SetDataFolder(data.path);
+          PushKey('x', 0x2D);
+          EXPECT_EQ(run.Run(reader.run), fault.error_number);
+          std::string location = std::string(fault.request) + " of " + file;
+          if (std::string(fault.request) == "read")
+            location += " record " + std::to_string(paths ? 522 : reader.first_record);
+          // Written at the top left of the text screen while the graphics mode that the effect had set stays on.
+          EXPECT_EQ(TextRow(0), "Runtime error " + std::to_string(fault.error_number) + " at " + location + ".");
+          EXPECT_NE(ShownView(), DisplayView::Text);
+        }
+        // The file whose request failed is closed by the machine's reset at the next start, as DOS closed it.
+        ResetMachine(MachineSetup{});
+        EXPECT_EQ(OpenDescriptors(), descriptors) << "a data file stays open";
       }
     }
 }
@@ -242,13 +250,13 @@ class SoundCardHost : public HeadlessHost {
  public:
   SoundCardHost(bool has_sound, std::vector<ScriptedKey> keys)
       : HeadlessHost(Options{}, std::move(keys)), has_sound_(has_sound) {}
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     if (!has_sound_) return false;
     rate_ = mix_rate_hz;
     mixer_ = mixer;
     return true;
   }
-  void StopSound() override { mixer_ = nullptr; }
+  void CloseSound() override { mixer_ = nullptr; }
 
   std::map<std::string, uint16_t> status_at;  // "DotCurve", "EndAnimation"
   int loudest = 0;

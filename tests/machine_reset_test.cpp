@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,25 +16,28 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
+#include "platform/show_step.h"
 #include "support/test_support.h"
 
 namespace {
 
 std::string stop_in_step;   // the step of the show in which the host ends the program (empty: never)
 std::vector<int16_t> mix;   // what the sound card played, 16-bit stereo
+// With a count of descriptors: the host ends the program at the first retrace with more open than that.
+std::optional<size_t> stop_above_descriptors;
 
 // The headless host with a sound card that plays the music as the clock passes, and a stop in a chosen step.
 class MixingHost final : public HeadlessHost {
  public:
   explicit MixingHost(const Options& options) : HeadlessHost(options, options.key_script) {}
 
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
     mixer_ = mixer;
     rate_ = mix_rate_hz;
     played_ = AudioFrames(ClockNs);
     return true;
   }
-  void StopSound() override { mixer_ = nullptr; }
+  void CloseSound() override { mixer_ = nullptr; }
 
  protected:
   void Present(const FrameRecord& frame) override {
@@ -43,6 +48,7 @@ class MixingHost final : public HeadlessHost {
       mix.insert(mix.end(), chunk.begin(), chunk.end());
       played_ = due;
     }
+    if (stop_above_descriptors && OpenDescriptors() > *stop_above_descriptors) EndProgram(130);
     if (!stop_in_step.empty() && stop_in_step == frame.step) {
       for (const char key : {'n', '1', ' '}) PushKey(key, ScanCodeOf(key));  // typed, never read
       EndProgram(130);
@@ -115,6 +121,28 @@ TEST(MachineReset, ASecondRunInOneProcessIsTheRunOfAFreshProcess) {
     ++files;
   }
   EXPECT_EQ(files, 10u);  // the frame log, eight dumps, the mix
+  std::filesystem::remove_all(dir);
+}
+
+// A stop between a data file's open and its close, and a run-time error after a data file's open (a folder in its
+// place): the program's end closes the file, as DOS closed a program's files at its exit. A run in a process that
+// goes on (the libretro core resets the show in the frontend's process) would otherwise keep one descriptor more
+// each time, until its opens fail with error 24.
+TEST(MachineReset, TheProgramsEndClosesTheDataFilesItLeftOpen) {
+  const std::string dir = MakeTempDir();
+  for (const char* name : {"skyward.001", "skyward.002", "skyward.003", "skyward.004"})
+    std::filesystem::copy_file(std::string(SKYWARD_DATA_DIR) + "/" + name, dir + "/" + name);
+  const size_t before = OpenDescriptors();
+  stop_above_descriptors = before;
+  EXPECT_EQ(RunTheProgram({"--headless", "--data", dir, "--machine", "486dx2", "--keys", "n"}), 130);
+  stop_above_descriptors.reset();
+  EXPECT_EQ(ShowStep, std::string("ShowIntroPicture")) << "the stop came with no data file open";
+  EXPECT_EQ(OpenDescriptors(), before) << "a stop with a data file open";
+
+  std::filesystem::remove(dir + "/skyward.002");
+  std::filesystem::create_directory(dir + "/skyward.002");
+  EXPECT_EQ(RunTheProgram({"--headless", "--data", dir, "--machine", "unlimited", "--keys", "n"}), EISDIR);
+  EXPECT_EQ(OpenDescriptors(), before) << "a run-time error with a data file open";
   std::filesystem::remove_all(dir);
 }
 

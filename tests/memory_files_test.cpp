@@ -60,6 +60,12 @@ TEST(MemoryFiles, AnswerAsTheFilesOfAFolderDo) {
   EXPECT_TRUE(FileClose(a, &error));
   EXPECT_TRUE(FileClose(b, &error));
   EXPECT_FALSE(FileClose(a, &error));
+  // A handle left open when the program ends is closed with the others, as DOS closed them at a program's exit.
+  const int left_open = FileOpen("skyward.002", &error);
+  ASSERT_GE(left_open, 0);
+  CloseAllFiles();
+  EXPECT_EQ(FileRead(left_open, &byte, 1, &error), -1);
+  EXPECT_FALSE(FileClose(left_open, &error));
   SetMemoryFiles(nullptr, 0);
   SetDataFolder("");
 }

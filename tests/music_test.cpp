@@ -29,13 +29,13 @@ constexpr uint16_t kOnce = 0;
 class SoundHost : public HeadlessHost {
  public:
   SoundHost() : HeadlessHost(Options{}, {}) {}
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer sound_mixer) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer sound_mixer) override {
     ++starts;
     rate = mix_rate_hz;
     mixer = sound_mixer;
     return true;
   }
-  void StopSound() override {
+  void CloseSound() override {
     ++stops;
     if (report_stop) std::fputs("sound stopped\n", stderr);
     free_at_stop = FreeParagraphs();

@@ -1,6 +1,7 @@
 // The emulated machine's keyboard buffer, memory and clock.
 #include <gtest/gtest.h>
 
+#include "os/os.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
@@ -59,4 +60,14 @@ TEST(Clock, DelaysAndRetracesAdvanceTheVirtualTime) {
   ClockRetraceWait();
   EXPECT_EQ(ClockNs, RetraceTimeNs(2));
   EXPECT_EQ(RetraceTimeNs(70), 1'000'000'000u);
+}
+
+// The real-time hosts wait for each retrace's moment: the system's sleep must not wake before it (only a lower
+// bound is checked, which a busy machine cannot break).
+TEST(Clock, TheSystemsSleepNeverWakesBeforeItsTime) {
+  for (const int64_t ns : {1'000'000, 14'285'714, 40'000'000}) {
+    const int64_t due = OsMonotonicNs() + ns;
+    OsSleepUntilNs(due);
+    EXPECT_GE(OsMonotonicNs(), due) << ns;
+  }
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "host/program.h"
 #include "host/sound_track.h"
@@ -26,8 +29,8 @@ class MixHost : public HeadlessHost {
     ++presented;
   }
   void ConsoleLine(const std::string& /*line*/) override {}
-  bool StartSound(uint32_t rate, SoundMixer mixer) override { return track.Start(rate, mixer); }
-  void StopSound() override { track.Stop(); }
+  bool OpenSound(uint32_t rate, SoundMixer mixer) override { return track.Start(rate, mixer); }
+  void CloseSound() override { track.Stop(); }
 };
 
 struct Outputs {
@@ -55,7 +58,9 @@ Options OptionsFor(const std::string& machine, const std::string& keys, const st
 }
 
 // One run in a fresh folder; steps: -1 runs the show by itself, 0 steps it to its end, N stops it after N steps.
-Outputs RunShow(const std::string& machine, const std::string& keys, int64_t steps) {
+// between_steps runs on the caller's side after each step.
+Outputs RunShow(const std::string& machine, const std::string& keys, int64_t steps,
+                const std::function<void()>& between_steps = nullptr) {
   const std::string dir = MakeTempDir();
   const Options options = OptionsFor(machine, keys, dir);
   std::vector<ScriptedKey> script;
@@ -73,11 +78,13 @@ Outputs RunShow(const std::string& machine, const std::string& keys, int64_t ste
       while ((steps == 0 || static_cast<int64_t>(out.steps) < steps) && stepper.Step()) {
         ++out.steps;
         EXPECT_EQ(host.presented, out.steps) << "one retrace a step";
+        if (between_steps) between_steps();
       }
       stepper.Stop();
       EXPECT_TRUE(stepper.Ended());
       out.exit_code = stepper.ExitCode();
     }
+    EXPECT_EQ(host.Finish(out.exit_code, &error), out.exit_code) << error;
     out.mix = std::move(host.track.Samples());
   }
   out.frame_log = ReadTextFile(dir + "/frames.log");
@@ -133,6 +140,78 @@ TEST(Stepper, AStopInTheMiddleEndsTheShowAndTheNextRunIsFresh) {
   const Outputs again = RunShow("unlimited", keys, 0);
   EXPECT_TRUE(again.frame_log == whole.frame_log) << "a run after stopped ones differs from the first";
   EXPECT_TRUE(again.mix == whole.mix);
+}
+
+// A host whose work at one retrace fails with an exception of its own (not the program's end).
+class FailingHost : public HeadlessHost {
+ public:
+  FailingHost(const Options& options, std::vector<ScriptedKey> keys, uint64_t fail_at)
+      : HeadlessHost(options, std::move(keys)), fail_at_(fail_at) {}
+
+ protected:
+  void Present(const FrameRecord& frame) override {
+    if (frame.retrace == fail_at_) throw std::runtime_error("failed at " + std::to_string(frame.retrace));
+  }
+  void ConsoleLine(const std::string& /*line*/) override {}
+
+ private:
+  uint64_t fail_at_;
+};
+
+TEST(Stepper, AnExceptionOfTheShowComesOutOfStepAndTheNextRunIsFresh) {
+  const std::string keys = "y 6 @900 space";
+  const Outputs whole = RunShow("unlimited", keys, 0);
+  std::vector<ScriptedKey> script;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(keys, &script, &error)) << error;
+  Options options;
+  options.headless = true;
+  options.machine = "unlimited";
+  options.data_folder = SKYWARD_DATA_DIR;
+  for (uint64_t fail_at : {1, 1200}) {  // the first step, and deep in a part with the music playing
+    SCOPED_TRACE(fail_at);
+    {
+      ResetMachine(MachineSetupOf(options));
+      FailingHost host(options, script, fail_at);
+      Stepper stepper(host);
+      uint64_t steps = 0;
+      try {
+        while (stepper.Step()) ++steps;
+        ADD_FAILURE() << "no exception came out of Step";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), ("failed at " + std::to_string(fail_at)).c_str());
+      }
+      EXPECT_EQ(steps, fail_at - 1);
+      EXPECT_TRUE(stepper.Ended());
+      EXPECT_EQ(stepper.ExitCode(), kExitStepperFailed);
+      EXPECT_FALSE(stepper.Step());
+    }
+    // The machine's next reset and run, with the failed show's host gone.
+    const Outputs next = RunShow("unlimited", keys, 1300);
+    EXPECT_EQ(Lines(next.frame_log), 1300u);
+    EXPECT_EQ(whole.frame_log.compare(0, next.frame_log.size(), next.frame_log), 0);
+  }
+}
+
+// The caller's own exceptions between the steps, while the show waits on its stack. (AddressSanitizer, after a
+// throw, takes back the frames of returned functions that lie deeper than the stack it runs on: unless it is told
+// of each switch, the show's live frames too.)
+TEST(Stepper, ExceptionsOfTheCallerBetweenStepsLeaveTheShowAsItWas) {
+  const std::string keys = "y 6 @900 space @1700 space";
+  const Outputs alone = RunShow("unlimited", keys, -1);
+  uint64_t caught = 0;
+  const Outputs stepped = RunShow("unlimited", keys, 0, [&caught] {
+    try {
+      throw std::runtime_error(std::string(100, 'x'));
+    } catch (const std::runtime_error& failure) {
+      char copy[128];
+      std::snprintf(copy, sizeof copy, "%s", failure.what());
+      caught += copy[0] == 'x';
+    }
+  });
+  EXPECT_EQ(caught, stepped.steps);
+  EXPECT_TRUE(stepped.frame_log == alone.frame_log) << "the frame logs differ";
+  EXPECT_TRUE(stepped.mix == alone.mix) << "the mixes differ";
 }
 
 TEST(Stepper, AStopBeforeTheFirstStepRunsNothing) {

@@ -81,12 +81,12 @@ TEST(WindowKeys, EachKeyArrivesOnceAsThePcDeliveredIt) {
   };
   for (const TypedKey& k : keys) {
     SCOPED_TRACE(k.what);
-    KeyTranslator translator;
+    PcKeyTranslator translator;
     std::vector<PcKeyPress> presses;
     HostKey host_key = HostKey::None;
     for (const SDL_Event& event : {KeyDown(k.key, k.modifiers), Text(k.text ? k.text : ""), KeyUp(k.key)}) {
       if (event.type == SDL_TEXTINPUT && !k.text) continue;
-      const KeyTranslator::Result result = translator.OnEvent(event, 0);
+      const PcKeyTranslator::Result result = SdlKeyEvent(translator, event, 0);
       presses.insert(presses.end(), result.presses.begin(), result.presses.end());
       if (result.host_key != HostKey::None) host_key = result.host_key;
     }
@@ -96,12 +96,12 @@ TEST(WindowKeys, EachKeyArrivesOnceAsThePcDeliveredIt) {
 }
 
 TEST(WindowKeys, HeldKeyRepeatsAtTheTypematicRateNotTheWindowSystems) {
-  KeyTranslator translator;
-  translator.OnEvent(KeyDown(SDLK_y), 0);
-  EXPECT_EQ(translator.OnEvent(Text("y"), 0).presses.size(), 1u);
+  PcKeyTranslator translator;
+  SdlKeyEvent(translator, KeyDown(SDLK_y), 0);
+  EXPECT_EQ(SdlKeyEvent(translator, Text("y"), 0).presses.size(), 1u);
   // The window system's own repeats give nothing.
-  EXPECT_TRUE(translator.OnEvent(KeyDown(SDLK_y, KMOD_NONE, true), 300'000'000).presses.empty());
-  EXPECT_TRUE(translator.OnEvent(Text("y"), 300'000'000).presses.empty());
+  EXPECT_TRUE(SdlKeyEvent(translator, KeyDown(SDLK_y, KMOD_NONE, true), 300'000'000).presses.empty());
+  EXPECT_TRUE(SdlKeyEvent(translator, Text("y"), 300'000'000).presses.empty());
   EXPECT_FALSE(translator.NextRepeat(kRepeatDelayNs - 1));
   EXPECT_EQ(translator.NextRepeat(kRepeatDelayNs), (PcKeyPress{'y', 0x15}));
   EXPECT_FALSE(translator.NextRepeat(kRepeatDelayNs + kRepeatPeriodNs - 1));
@@ -109,16 +109,16 @@ TEST(WindowKeys, HeldKeyRepeatsAtTheTypematicRateNotTheWindowSystems) {
   int repeats = 0;
   while (translator.NextRepeat(kRepeatDelayNs + 1'000'000'000)) ++repeats;
   EXPECT_EQ(repeats, 10);  // 10.9 a second
-  translator.OnEvent(KeyUp(SDLK_y), 2'000'000'000);
+  SdlKeyEvent(translator, KeyUp(SDLK_y), 2'000'000'000);
   EXPECT_FALSE(translator.NextRepeat(10'000'000'000));
 
   // Keys without a character repeat too; a host key does not; letting go of another key changes nothing.
-  translator.OnEvent(KeyDown(SDLK_DOWN), 0);
-  translator.OnEvent(KeyUp(SDLK_LSHIFT), 0);
+  SdlKeyEvent(translator, KeyDown(SDLK_DOWN), 0);
+  SdlKeyEvent(translator, KeyUp(SDLK_LSHIFT), 0);
   EXPECT_EQ(translator.NextRepeat(kRepeatDelayNs), (PcKeyPress{0, 0x50}));
   translator.ReleaseAll();
   EXPECT_FALSE(translator.NextRepeat(kRepeatDelayNs + kRepeatPeriodNs));
-  translator.OnEvent(KeyDown(SDLK_F5, KMOD_LCTRL), 0);
+  SdlKeyEvent(translator, KeyDown(SDLK_F5, KMOD_LCTRL), 0);
   EXPECT_FALSE(translator.NextRepeat(10'000'000'000));
 }
 

@@ -32,6 +32,13 @@ void DisplayRetrace(uint64_t retrace) {
   const DisplayView view = ShownView();
   bool same = view == frame.view;
   frame.view = view;
+  Host* host = CurrentHost();
+  if (host && !host->SeesPicture(retrace, ShowStep)) {
+    frame.same_as_last = false;
+    frame.step = ShowStep;
+    host->OnRetrace(frame);
+    return;
+  }
   if (view == DisplayView::Text) {
     static FrameRecord text;  // the text of this retrace, before it is compared with the last one's
     RecordText(text, retrace);
@@ -40,9 +47,10 @@ void DisplayRetrace(uint64_t retrace) {
   } else {
     same = ComposeShownPixels(frame.pixels.data()) && same;
   }
+  frame.same_screen_as_last = same;
   same = same && frame.dac == Dac.entries;
   frame.dac = Dac.entries;
   frame.same_as_last = same;
   frame.step = ShowStep;
-  if (Host* host = CurrentHost()) host->OnRetrace(frame);
+  if (host) host->OnRetrace(frame);
 }

@@ -21,6 +21,9 @@ struct FrameRecord {
   // The same view, colours and picture (or text and cursor) as the record of the retrace before: an output
   // has nothing new to show.
   bool same_as_last = false;
+  // The same view and picture (or text and cursor) as the record before, whatever the colours: a fade changes
+  // only the DAC.
+  bool same_screen_as_last = false;
 };
 
 // The VGA blinks the text cursor from the vertical retrace: its on/off state changes every 16 frames (FreeVGA,

@@ -1,5 +1,6 @@
 #include "host/frame_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -36,11 +37,25 @@ bool ParseFrameList(const std::string& list, std::vector<std::pair<uint64_t, uin
   return true;
 }
 
+namespace {
+
+// frame-NNNNNN.png, as the dumper names a dump (six digits or more), in the file system's comparison of names.
+bool IsDumpName(const std::string& name) {
+  return name.size() >= 16 && OsSameName(name.substr(0, 6), "frame-") &&
+         OsSameName(name.substr(name.size() - 4), ".png") &&
+         name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
+}  // namespace
+
 FrameDumper::FrameDumper(std::vector<std::pair<uint64_t, uint64_t>> ranges, std::string folder)
-    : ranges_(std::move(ranges)), folder_(std::move(folder)) {}
+    : ranges_(std::move(ranges)), folder_(std::move(folder)) {
+  RemoveLeftPartFiles(folder_, IsDumpName);
+}
 
 bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
   const uint64_t retrace = frame.retrace;
+  last_shown_ = retrace;
   for (const auto& [first, last] : ranges_) {
     if (retrace < first || retrace > last) continue;
     char name[32];
@@ -48,6 +63,22 @@ bool FrameDumper::OnRetrace(const FrameRecord& frame, std::string* error) {
     return WriteFramePng(folder_ + name, frame, error);
   }
   return true;
+}
+
+std::string FrameDumper::NeverShown() const {
+  // The listed retraces after the last one shown, in order and merged: 5-9,12.
+  std::vector<std::pair<uint64_t, uint64_t>> unshown;
+  for (const auto& [first, last] : ranges_)
+    if (last > last_shown_) unshown.emplace_back(std::max(first, last_shown_ + 1), last);
+  std::sort(unshown.begin(), unshown.end());
+  std::string list;
+  for (size_t i = 0; i < unshown.size();) {
+    const uint64_t first = unshown[i].first;
+    uint64_t last = unshown[i].second;
+    for (++i; i < unshown.size() && unshown[i].first <= last + 1; ++i) last = std::max(last, unshown[i].second);
+    list += (list.empty() ? "" : ",") + std::to_string(first) + (last > first ? "-" + std::to_string(last) : "");
+  }
+  return list;
 }
 
 namespace {
@@ -65,7 +96,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   const bool a_exists = OsFileExists(a), b_exists = OsFileExists(b);
   if (a_exists || b_exists) return a_exists && b_exists && OsSameFile(a, b);
   const std::filesystem::path pa(a), pb(b);
-  if (pa.filename() != pb.filename() || pa.filename().empty()) return false;
+  if (pa.filename().empty() || !OsSameName(pa.filename().string(), pb.filename().string())) return false;
   auto folder = [](const std::filesystem::path& path) {
     return path.parent_path().empty() ? std::string(".") : path.parent_path().string();
   };
@@ -82,11 +113,9 @@ std::string FrameLogClash(const Options& options) {
   if (!options.record.empty() && SameFile(log, options.record)) return "the recording " + options.record;
   if (!options.dump_dir.empty()) {
     const std::filesystem::path path(log);
-    const std::string name = path.filename().string();
     const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
     if (SameFile(log, options.dump_dir)) return "the dump folder " + options.dump_dir;
-    if (name.size() >= 16 && name.rfind("frame-", 0) == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
-        name.find_first_not_of("0123456789", 6) == name.size() - 4 && SameFile(folder, options.dump_dir))
+    if (IsDumpName(path.filename().string()) && SameFile(folder, options.dump_dir))
       return "a frame dump in " + options.dump_dir;
   }
   return {};
@@ -101,15 +130,11 @@ bool FrameLog::Open(const std::string& path, std::string* error) {
   if (IsStream(path)) {
     file_ = std::fopen(path.c_str(), "wb");
   } else {
-    const int descriptor = CreatePartFile(path, "", &part_);
-    file_ = descriptor >= 0 ? OsWriteStream(descriptor) : nullptr;
+    RemoveLeftPartFiles(path, {""});
+    if (part_.Create(path, "")) file_ = part_.Stream();
     if (!file_) {
       const int open_error = errno;
-      if (descriptor >= 0) {
-        OsClose(descriptor);
-        OsRemove(part_);
-      }
-      part_.clear();
+      part_.Discard();
       errno = open_error;
     }
   }
@@ -125,8 +150,16 @@ void FrameLog::Write(const FrameRecord& frame) {
   if (!file_) return;
   static const char* const kViewNames[] = {"text", "chained", "unchained"};
   const uint64_t ns = RetraceTimeNs(frame.retrace);
+  // The CRC of 64,000 pixels is most of a line's cost, and most retraces change the picture or the palette alone.
+  const bool follows = logged_retrace_ != 0 && frame.retrace == logged_retrace_ + 1;
+  if (!follows || !frame.same_screen_as_last) screen_crc_ = ScreenCrc(frame);
+  if (!follows || (!frame.same_as_last && frame.dac != dac_)) {
+    dac_crc_ = DacCrc(frame);
+    dac_ = frame.dac;
+  }
+  logged_retrace_ = frame.retrace;
   if (std::fprintf(file_, "%" PRIu64 " %" PRIu64 ".%03" PRIu64 " %s %08x %08x %s\n", frame.retrace, ns / 1000000,
-                   (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], ScreenCrc(frame), DacCrc(frame),
+                   (ns / 1000) % 1000, kViewNames[static_cast<int>(frame.view)], screen_crc_, dac_crc_,
                    frame.step) < 0 &&
       error_number_ == 0)
     error_number_ = errno;
@@ -139,11 +172,10 @@ bool FrameLog::Close(std::string* error) {
   if (!closed && error_number_ == 0) error_number_ = errno;
   file_ = nullptr;
   bool renamed = true;
-  if (!part_.empty()) {
-    renamed = ok && closed && OsReplace(part_, path_);
+  if (part_.IsOpen()) {
+    renamed = ok && closed && part_.Replace();
     if (!renamed && ok && closed) error_number_ = errno;
-    if (!renamed) OsRemove(part_);
-    part_.clear();
+    part_.Discard();
   }
   if (!ok || !closed || !renamed) {
     // A pipe without reader (EPIPE) and the file size limit (EFBIG) end here too: their signals are ignored.
@@ -156,5 +188,4 @@ bool FrameLog::Close(std::string* error) {
 
 FrameLog::~FrameLog() {
   if (file_) std::fclose(file_);
-  if (!part_.empty()) OsRemove(part_);
 }

@@ -71,6 +71,9 @@ HostKey HostKeyOf(PcKey key, KeyModifiers modifiers) {
   if (modifiers.control) {
     if (key == PcKey::F5) return HostKey::Screenshot;
     if (key == PcKey::F8) return HostKey::Mute;
+    if (key == PcKey::PageDown) return HostKey::NextPart;
+    if (key == PcKey::PageUp) return HostKey::PreviousPart;
+    if (key == PcKey::Home) return HostKey::StartScreen;
   }
   return HostKey::None;
 }

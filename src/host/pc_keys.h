@@ -31,7 +31,9 @@ struct KeyModifiers {
   bool num_lock = false;
 };
 
-enum class HostKey { None, FullScreen, Pause, Screenshot, Mute };
+// The host's own keys, which never reach the program: Alt+Enter, Pause, Ctrl+F5, Ctrl+F8, and the jumps to the next
+// part (Ctrl+PgDn), the previous one (Ctrl+PgUp) and the start screen (Ctrl+Home).
+enum class HostKey { None, FullScreen, Pause, Screenshot, Mute, NextPart, PreviousPart, StartScreen };
 
 struct PcKeyPress {
   uint8_t character, scan;

@@ -15,15 +15,19 @@ uint64_t AudioFramesAtClock(uint32_t rate, uint64_t clock_ns) {
   return static_cast<uint64_t>(rate * (seventieths - 1'000'000'000u) / (kRetracesPerSecond * 1'000'000'000u));
 }
 
+void SoundTrack::ChooseRate(uint32_t rate) {
+  if (chosen_) return;
+  // The silence so far stays at the rate it was made at, and the track goes on at the mixing rate from the same
+  // video frame; a silence held back is written at the mixing rate from the track's beginning.
+  const uint64_t from = rate_ == 0 ? begin_ : video_frames_;
+  chosen_ = true;
+  rate_ = rate;
+  frames_ = AudioFramesAtVideoFrame(rate_, from);
+}
+
 bool SoundTrack::Start(uint32_t mix_rate_hz, SoundMixer mixer) {
   if (chosen_ && mix_rate_hz != rate_) return false;
-  if (!chosen_) {
-    // The silence so far stays at the rate it was made at; the track goes on at the mixing rate from the same
-    // video frame.
-    chosen_ = true;
-    rate_ = mix_rate_hz;
-    frames_ = AudioFramesAtVideoFrame(rate_, video_frames_);
-  }
+  ChooseRate(mix_rate_hz);
   WriteUntil(AudioFramesAtClock(rate_, ClockNs));  // silence up to this moment
   mixer_ = mixer;
   return true;
@@ -33,6 +37,23 @@ void SoundTrack::Stop() {
   if (!mixer_) return;
   WriteUntil(AudioFramesAtClock(rate_, ClockNs));  // the mix up to this moment, while the player is still there
   mixer_ = nullptr;
+}
+
+void SoundTrack::BeginAt(uint64_t retrace) {
+  begin_ = video_frames_ = retrace - 1;
+  frames_ = AudioFramesAtVideoFrame(rate_, video_frames_);
+}
+
+void SoundTrack::UntilAudioFrames(uint64_t total, uint32_t rate) {
+  ChooseRate(rate);
+  WriteUntil(total);
+}
+
+void SoundTrack::Resume(uint32_t mix_rate_hz, SoundMixer mixer) {
+  chosen_ = true;
+  rate_ = mix_rate_hz;
+  frames_ = AudioFramesAtVideoFrame(rate_, video_frames_);
+  mixer_ = mixer;
 }
 
 void SoundTrack::UntilRetrace(uint64_t retrace) {

@@ -1,84 +1,66 @@
 #include "host/stepper.h"
 
+#include <utility>
+
 #include "display/frame_record.h"
 #include "host/program.h"
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/program_end.h"
 
-// A thread handoff rather than a coroutine: standard C++ has no stackful coroutine, the show's waits sit deep in
-// its procedures (a fade's loop, a key wait), and threads work alike on Linux, with mingw-w64 and under the
-// sanitizers, where switching stacks by hand (ucontext) is not portable and confuses AddressSanitizer.
-
 namespace {
-Stepper* stepping = nullptr;  // the stepper whose show runs; one show at a time, as there is one machine
+Stepper* stepping = nullptr;  // the stepper whose show runs
 }
 
-Stepper::Stepper(HeadlessHost& host) : host_(host) {
+Stepper::Stepper(HeadlessHost& host) : host_(host), show_(RunShow, this, kStackBytes) {
   stepping = this;
-  // The display's retrace, then the handoff: the host has seen the retrace when the caller gets control back.
+  // The display's retrace, then back to the caller: the host has seen the retrace when Step returns.
   SetRetraceHandler(Retrace);
-  show_ = std::thread(&Stepper::RunShow, this);
 }
 
 Stepper::~Stepper() { Stop(); }
 
+void Stepper::RunShow(void* stepper) noexcept {
+  Stepper& self = *static_cast<Stepper*>(stepper);
+  try {
+    self.exit_code_ = ::RunShow(self.host_);
+  } catch (...) {
+    self.failure_ = std::current_exception();
+    self.exit_code_ = kExitStepperFailed;
+    // The show's end did not run: the machine lets go of the host, which may be gone before its next reset.
+    SetHost(nullptr);
+  }
+  SetRetraceHandler(DisplayRetrace);
+  self.ended_ = true;
+}
+
 void Stepper::Retrace(uint64_t retrace) {
   DisplayRetrace(retrace);
-  stepping->Yield();
-}
-
-void Stepper::RunShow() {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    turn_.wait(lock, [this] { return show_turn_; });
-    if (stopping_) {
-      exit_code_ = kExitStepperStopped;
-      ended_ = true;
-      show_turn_ = false;
-      turn_.notify_all();
-      return;
-    }
-  }
-  const int exit_code = ::RunShow(host_);
-  SetRetraceHandler(DisplayRetrace);
-  std::lock_guard<std::mutex> lock(mutex_);
-  exit_code_ = exit_code;
-  ended_ = true;
-  show_turn_ = false;
-  turn_.notify_all();
-}
-
-void Stepper::Yield() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  // Once stopped, the program's end (the music stopped, the console's last row) runs through without handoff.
-  if (stopping_) return;
-  show_turn_ = false;
-  turn_.notify_all();
-  turn_.wait(lock, [this] { return show_turn_; });
-  if (stopping_) EndProgram(kExitStepperStopped);
+  Stepper& self = *stepping;
+  // Once stopped, the program's end (the music stopped, the console's last row) runs through to the end.
+  if (self.stopping_) return;
+  self.show_.Suspend();
+  if (self.stopping_) EndProgram(kExitStepperStopped);
 }
 
 bool Stepper::Step() {
-  std::unique_lock<std::mutex> lock(mutex_);
   if (ended_) return false;
-  show_turn_ = true;
-  turn_.notify_all();
-  turn_.wait(lock, [this] { return !show_turn_; });
+  show_.Resume();
+  started_ = true;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   return !ended_;
 }
 
 void Stepper::Stop() {
-  if (show_.joinable()) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!ended_) {
-        stopping_ = true;
-        show_turn_ = true;
-        turn_.notify_all();
-        turn_.wait(lock, [this] { return ended_; });
-      }
+  if (!ended_) {
+    stopping_ = true;
+    if (started_) {
+      show_.Resume();  // the show leaves its wait by ProgramEnd and unwinds to its end
+    } else {
+      SetRetraceHandler(DisplayRetrace);
+      exit_code_ = kExitStepperStopped;
+      ended_ = true;
     }
-    show_.join();
   }
   if (stepping == this) stepping = nullptr;
 }

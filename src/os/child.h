@@ -20,8 +20,13 @@ struct OsChild {
   size_t pipe_bytes = 0;   // the capacity of an input pipe
 };
 
-// Whether program is on PATH, as OsStartChild would find it (an executable regular file).
+// Whether program is on PATH (on Windows: beside skyward.exe, or on PATH), as OsStartChild would find it (an
+// executable regular file).
 bool OsFindProgram(const char* program);
+// For the message that a program is missing: where OsFindProgram looks ("on PATH"), and where this system's
+// users get the recorder's programs, ffmpeg and ffprobe.
+const char* OsProgramPlaces();
+const char* OsFfmpegSource();
 // Starts program with these arguments (without argv[0]). The child keeps these descriptors of ours open under
 // the same numbers, to open their files by OsChildFileName. 0, or the error number (ENOENT: not on PATH).
 int OsStartChild(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,

@@ -23,6 +23,8 @@ struct OpenMemoryFile {
   uint32_t position = 0;
 };
 std::vector<OpenMemoryFile> memory_handles;
+// The system's descriptors of the data files open now, which the program's end closes.
+std::vector<int> open_descriptors;
 
 OpenMemoryFile* MemoryHandle(int handle) {
   const size_t slot = static_cast<size_t>(handle - kMemoryHandleBase);
@@ -100,7 +102,10 @@ std::string DataFilePath(const std::string& name) {
 int FileOpen(const std::string& name, int* error_number) {
   if (memory_file_count > 0) return OpenMemory(name, error_number);
   const int handle = OsOpenData(DataFilePath(name));
-  if (handle < 0) *error_number = OsErrorNumber(errno);
+  if (handle < 0)
+    *error_number = OsErrorNumber(errno);
+  else
+    open_descriptors.push_back(handle);
   return handle;
 }
 
@@ -142,9 +147,16 @@ bool FileClose(int handle, int* error_number) {
     file->file = nullptr;
     return true;
   }
+  std::erase(open_descriptors, handle);  // a close that fails (EIO) frees the descriptor too
   if (!OsClose(handle)) {
     *error_number = OsErrorNumber(errno);
     return false;
   }
   return true;
+}
+
+void CloseAllFiles() {
+  for (const int descriptor : open_descriptors) OsClose(descriptor);
+  open_descriptors.clear();
+  memory_handles.clear();
 }

@@ -27,3 +27,6 @@ int FileOpen(const std::string& name, int* error_number);
 bool FileSeek(int handle, uint32_t position, int* error_number);
 int32_t FileRead(int handle, void* destination, uint32_t bytes, int* error_number);  // bytes read; short is fine
 bool FileClose(int handle, int* error_number);
+// Closes every file still open, as DOS closed a program's files at its exit: the program's end and the machine's
+// reset call it, so that a stop or a run-time error between a file's open and its close leaves nothing open.
+void CloseAllFiles();

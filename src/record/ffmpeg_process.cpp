@@ -12,6 +12,11 @@ namespace {
 // short; the step only covers one that comes just before the wait begins.
 constexpr int kStopCheckMs = 10;
 
+// What the recorder needs, where the program looks for it and where to get it.
+std::string FfmpegAdvice() {
+  return std::string(" (the recorder needs ffmpeg and ffprobe ") + OsProgramPlaces() + "; " + OsFfmpegSource() + ")";
+}
+
 }  // namespace
 
 FfmpegProcess::~FfmpegProcess() { Kill(); }
@@ -20,8 +25,7 @@ std::string DescriptorName(int descriptor) { return "file:" + OsChildFileName(de
 
 bool FfmpegProcess::Found(const char* program, std::string* error) {
   if (OsFindProgram(program)) return true;
-  *error = std::string("cannot start ") + program + ": not found on PATH (the recorder needs ffmpeg and " +
-           "ffprobe on PATH; Debian package ffmpeg)";
+  *error = std::string("cannot start ") + program + ": not found" + FfmpegAdvice();
   return false;
 }
 
@@ -36,7 +40,7 @@ bool FfmpegProcess::Spawn(const char* program, const std::vector<std::string>& a
   const int result = OsStartChild(program, arguments, pipe, descriptors, &child);
   if (result != 0) {
     *error = std::string("cannot start ") + program + ": " + std::strerror(result) +
-             (result == ENOENT ? " (the recorder needs ffmpeg and ffprobe on PATH; Debian package ffmpeg)" : "");
+             (result == ENOENT ? FfmpegAdvice() : "");
     return false;
   }
   program_ = program;

@@ -5,8 +5,6 @@
 
 #include "os/os.h"
 
-#include "os/os.h"
-
 YuvConverter::YuvConverter() {
   const int usable = OsProcessorCount();
   tables_.resize(static_cast<size_t>(std::clamp(usable, 1, kMaxBands)));

@@ -32,6 +32,7 @@ void ResetMachine(const MachineSetup& setup) {
   Machine = FindMachine(setup.machine);
   SetFixedTimeOfDay(setup.time);
   SetDataFolder(setup.data_folder);
+  CloseAllFiles();
   CurrentPalette.fill(0);
   TargetPalette.fill(0);
   MusicAnswer = SpeedAnswer = 0;

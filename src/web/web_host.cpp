@@ -1,11 +1,13 @@
 // The web host and the program of the web page: the picture of every retrace in the page's canvas, in step with
 // real time, the keys typed into the page in the keyboard buffer, and the music through WebAudio.
 //
-// The show's waits are blocking procedures; each retrace hands control back to the browser (web_sleep_ms, an
-// Asyncify import) until its time comes, so the page stays alive while the show runs as it does natively.
-// Real time: RealTimePacer (host/pacer.h) says when each retrace is due and which pictures a late show leaves
-// out; a pause holds its time. Headless (?headless): the virtual clock runs free, the
-// page only gets control back now and then, and the frame log is handed to the page's script at the end.
+// The page's show runs on the real-time base (host/real_time_host.h), its Stepper on a fiber of the browser's
+// stack: at each of the browser's animation frames the base steps the show through the retraces due by then and
+// the page draws the last one's picture, once. Between frames the program waits for the next one (web_wait_frame,
+// an Asyncify import), so the page stays alive while the program runs as it does natively; keys typed in between
+// go into the keyboard buffer at once. Headless (?headless): the virtual clock runs free, the page only gets
+// control back now and then (web_sleep_ms, from inside the show), and the frame log is handed to the page's
+// script at the end.
 //
 // The page's script (index.html) owns the canvas, the audio context and the data files; the functions below
 // written in JavaScript call into its Skyward object.
@@ -21,12 +23,15 @@
 #include "display/console.h"
 #include "display/frame_record.h"
 #include "picture/frame.h"
+#include "picture/png.h"
 #include "host/headless_host.h"
+#include "host/option_table.h"
 #include "host/options.h"
+#include "host/program.h"
+#include "host/real_time_host.h"
 #include "web/dom_keys.h"
 #include "web/page_picture.h"
-#include "host/pacer.h"
-#include "host/program.h"
+#include "host/screenshot.h"
 #include "os/os.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -34,6 +39,9 @@
 // clang-format off
 EM_JS(void, web_sleep_ms, (double ms), {
   return Asyncify.handleSleep(wakeUp => setTimeout(wakeUp, ms));
+});
+EM_JS(void, web_wait_frame, (), {
+  return Asyncify.handleSleep(wakeUp => requestAnimationFrame(() => wakeUp()));
 });
 EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, const uint32_t* colours,
                                double retrace, const char* step), {
@@ -53,7 +61,12 @@ EM_JS(double, web_sound_buffered_ms, (), { return Skyward.soundBufferedMs(); });
 EM_JS(void, web_sound_stop, (), { Skyward.soundStop(); });
 EM_JS(void, web_set_state, (int paused, int muted), { Skyward.setState(!!paused, !!muted); });
 EM_JS(void, web_full_screen, (), { Skyward.toggleFullScreen(); });
-EM_JS(void, web_screenshot, (), { Skyward.screenshot(); });
+EM_JS(void, web_screenshot_area, (int* size), {
+  const area = Skyward.screenshotArea();
+  HEAP32[size >> 2] = area.width;
+  HEAP32[(size >> 2) + 1] = area.height;
+});
+EM_JS(void, web_screenshot, (const uint8_t* png, int size), { Skyward.screenshot(HEAPU8.slice(png, png + size)); });
 EM_JS(void, web_end_held, (), { Skyward.endHeld(); });
 EM_JS(void, web_program_ended, (int exit_code, const char* frame_log), {
   Skyward.programEnded(exit_code, frame_log ? UTF8ToString(frame_log) : null);
@@ -67,75 +80,11 @@ constexpr double kSoundAheadMs = 120;        // music mixed ahead of the audio c
 constexpr int kSoundChunksPerSecond = 50;
 constexpr const char* kFrameLogPath = "/frames.log";
 
-class WebHost final : public HeadlessHost {
+// What the page is handed of a frame, which it draws at once: its colour indices (the text screen drawn in its
+// font) and its 256 colours as RGBA bytes, and the text screen's words, for readers that cannot see the picture.
+class PagePictures {
  public:
-  WebHost(const Options& options, std::vector<ScriptedKey> keys) : HeadlessHost(options, std::move(keys)) {}
-
-  void Start() override {
-    HeadlessHost::Start();
-    pacer_.Start(OsMonotonicNs());
-    last_yield_ms_ = emscripten_get_now();
-  }
-
-  // Visitors can always type; a headless run has only its key script.
-  void WaitForKey() override {
-    if (options().headless)
-      HeadlessHost::WaitForKey();
-    else
-      IdleToNextRetrace();
-  }
-
-  // The last text screen stays, with DOS's prompt and its cursor, until a key (the page is told: that key or
-  // tap plays the show again). A program that ended in a graphics mode (a run-time error) wrote its message to
-  // the text screen, which a page without a terminal shows then, as the text mode shows it.
-  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
-    if (options().headless) return 0;
-    if (view_left == DisplayView::Text) {
-      web_end_held();
-      return kHoldUntilKey;
-    }
-    FrameRecord text;
-    text.retrace = retrace_;
-    RecordText(text, retrace_);
-    std::copy(TextPalette.begin(), TextPalette.end(), text.dac.begin());
-    Draw(text);
-    return 0;
-  }
-
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
-    if (options().headless) return HeadlessHost::StartSound(mix_rate_hz, mixer);
-    if (!web_sound_start(static_cast<int>(mix_rate_hz))) return false;
-    mixer_ = mixer;
-    mix_rate_hz_ = mix_rate_hz;
-    FeedSound();
-    return true;
-  }
-
-  void StopSound() override {
-    if (!mixer_) return;
-    web_sound_stop();
-    mixer_ = nullptr;
-  }
-
-  // A key typed into the page: its host key is carried out at once (full screen needs the key's own event), its
-  // PC key presses wait for the next retrace. True when the key is the show's or the host's.
-  bool KeyDown(const char* code, const char* key, KeyModifiers modifiers, bool repeat) {
-    const PcKeyTranslator::Result result =
-        DomKeyDown(keys_, code, key, modifiers, repeat, RetraceTimeNs(retrace_));
-    RunHostKey(result.host_key);
-    if (!paused_) pending_.insert(pending_.end(), result.presses.begin(), result.presses.end());
-    return result.host_key != HostKey::None || !result.presses.empty() || PcKeyOfDom(code, key) != PcKey::Other;
-  }
-  void KeyUp(const char* code) { DomKeyUp(keys_, code); }
-  void ReleaseKeys() { keys_.ReleaseAll(); }
-
-  // A frame for the page, unless the page shows its picture already: its colour indices (the text screen drawn
-  // in its font) and its 256 colours as RGBA bytes, which the page draws at its next animation frame. The text
-  // screen's words go to the page as well, for readers that cannot see the picture.
-  void Draw(const FrameRecord& frame) {
-    if (drawn_any_ && SamePicture(frame, drawn_)) return;
-    drawn_ = frame;
-    drawn_any_ = true;
+  void Show(const FrameRecord& frame) {
     KeepPagePicture(frame);
     const uint8_t* indices = frame.pixels.data();
     if (frame.view == DisplayView::Text) {
@@ -146,33 +95,6 @@ class WebHost final : public HeadlessHost {
     web_show_picture(indices, FrameWidth(frame), FrameHeight(frame), colours_.Of(frame.dac).data(),
                      static_cast<double>(frame.retrace), frame.step);
     SendWords(frame);
-  }
-
- protected:
-  void Present(const FrameRecord& frame) override {
-    retrace_ = frame.retrace;
-    const uint64_t show_ns = RetraceTimeNs(retrace_);
-    for (const PcKeyPress& press : pending_) Deliver(press);
-    pending_.clear();
-    if (paused_) WaitWhilePaused();
-    while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) Deliver(*press);
-
-    if (options().headless) {
-      if (emscripten_get_now() - last_yield_ms_ >= kHeadlessYieldMs) {
-        Draw(frame);
-        web_sleep_ms(0);
-        last_yield_ms_ = emscripten_get_now();
-      }
-      return;
-    }
-    const int64_t now_ns = OsMonotonicNs();
-    const RealTimePacer::Step step = pacer_.At(show_ns, now_ns);
-    if (step.due_ns > now_ns) web_sleep_ms(static_cast<double>(step.due_ns - now_ns) / 1e6);
-    if (step.show)
-      Draw(frame);
-    else
-      web_picture_late(static_cast<double>(retrace_));
-    FeedSound();
   }
 
  private:
@@ -193,40 +115,120 @@ class WebHost final : public HeadlessHost {
     web_text_words(words_.c_str());
   }
 
-  void Deliver(PcKeyPress press) {
-    if (PushKey(press.character, press.scan))
-      web_key_delivered(static_cast<double>(retrace_), press.character, press.scan);
+  ColourTable colours_{PixelOrder::RgbaBytes};
+  std::vector<uint8_t> text_indices_;
+  std::string words_;
+};
+
+// The page's key events, for the host that shows the show.
+class PageKeys {
+ public:
+  virtual ~PageKeys() = default;
+  virtual bool KeyDown(const char* code, const char* key, KeyModifiers modifiers, bool repeat) = 0;
+  virtual void KeyUp(const char* code) = 0;
+  virtual void ReleaseKeys() = 0;
+};
+
+PageKeys* page_keys = nullptr;
+
+// The page in real time, on the real-time base.
+class WebHost final : public RealTimeHost, public PageKeys {
+ public:
+  using RealTimeHost::RealTimeHost;
+  ~WebHost() override {
+    page_keys = nullptr;
+    StopStepper();
   }
 
-  void RunHostKey(HostKey key) {
-    switch (key) {
-      case HostKey::None:
-        return;
-      case HostKey::FullScreen:
-        web_full_screen();
-        return;
-      case HostKey::Pause:
-        paused_ = !paused_;
-        keys_.ReleaseAll();
-        break;
-      case HostKey::Screenshot:
-        web_screenshot();
-        return;
-      case HostKey::Mute:
-        muted_ = !muted_;
-        break;
+  int Run() override {
+    page_keys = this;
+    return RealTimeHost::Run();
+  }
+
+  // A key typed into the page, between two animation frames: its host key is carried out at once (full screen
+  // needs the key's own event), its PC key presses go into the keyboard buffer. True when the key is the show's
+  // or the host's.
+  bool KeyDown(const char* code, const char* key, KeyModifiers modifiers, bool repeat) override {
+    const PcKeyTranslator::Result result = DomKeyDown(Keys(), code, key, modifiers, repeat, KeyTimeNs());
+    OnKeys(result);
+    return result.host_key != HostKey::None || !result.presses.empty() || PcKeyOfDom(code, key) != PcKey::Other;
+  }
+  void KeyUp(const char* code) override { DomKeyUp(Keys(), code); }
+  void ReleaseKeys() override { Keys().ReleaseAll(); }
+
+  // The last text screen stays, with DOS's prompt and its cursor, until a key (the page is told: that key or
+  // tap plays the show again). A program that ended in a graphics mode (a run-time error) wrote its message to
+  // the text screen, which a page without a terminal shows then, as the text mode shows it.
+  uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
+    if (view_left == DisplayView::Text) {
+      web_end_held();
+      return kHoldUntilKey;
     }
-    web_set_state(paused_, muted_);
+    FrameRecord text;
+    text.retrace = LastFrame() ? LastFrame()->retrace : 0;
+    RecordText(text, text.retrace);
+    std::copy(TextPalette.begin(), TextPalette.end(), text.dac.begin());
+    pictures_.Show(text);
+    return 0;
   }
 
-  // Pause: the virtual clock and the music stand still until Pause is pressed again. Keys typed while paused
-  // were never taken (KeyDown); one typed after Pause, before this wait has seen it, is the show's.
-  void WaitWhilePaused() {
-    const int64_t start_ns = OsMonotonicNs();
-    while (paused_) web_sleep_ms(50);
-    pacer_.Hold(OsMonotonicNs() - start_ns);
+ protected:
+  // The page's clock is the browser's animation frame: the program waits for the next one, whenever the next
+  // retrace is due; and meanwhile the music is mixed ahead.
+  void SleepUntilNs(int64_t /*due_ns*/) override {
+    FeedSound();
+    web_wait_frame();
+  }
+  void WaitForEvents(int64_t /*timeout_ns*/) override { web_wait_frame(); }
+  // The page's events come as calls between the animation frames (KeyDown and the others).
+  void PollEvents() override {}
+
+  bool DrawPicture(const FrameRecord& frame, bool changed) override {
+    if (changed) pictures_.Show(frame);
+    return false;
+  }
+  void SendPicture() override {}
+  void PictureLeftOut(uint64_t retrace) override { web_picture_late(static_cast<double>(retrace)); }
+  // The page's script holds and mutes its audio with the pause and the mute.
+  void ShowState(bool paused, bool muted) override { web_set_state(paused, muted); }
+  void PauseSound(bool /*paused*/) override {}
+  void MuteSound(bool /*muted*/) override {}
+  void ToggleFullScreen() override { web_full_screen(); }
+  // The picture that the canvas shows as the window's screenshot shows it (host/screenshot.h), for the size of
+  // the page's picture area, handed to the page as a PNG to download.
+  void SaveScreenshot(const FrameRecord& frame) override {
+    int area[2];
+    web_screenshot_area(area);
+    int width, height;
+    ScreenshotSize(area[0], area[1], &width, &height);
+    std::vector<uint8_t> png;
+    PngFailure failure;
+    if (EncodeShownPng(&png, frame, width, height, &failure))
+      web_screenshot(png.data(), static_cast<int>(png.size()));
+    else
+      std::fprintf(stderr, "skyward: the screenshot failed: %s\n",
+                   failure.text.empty() ? "out of memory" : failure.text.c_str());
   }
 
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+    if (!web_sound_start(static_cast<int>(mix_rate_hz))) return false;
+    mixer_ = mixer;
+    mix_rate_hz_ = mix_rate_hz;
+    FeedSound();
+    return true;
+  }
+  void CloseSound() override {
+    if (!mixer_) return;
+    web_sound_stop();
+    mixer_ = nullptr;
+  }
+
+  // Every key press that went into the keyboard buffer, for the page's tests.
+  void KeyDelivered(PcKeyPress press) override {
+    web_key_delivered(static_cast<double>(LastFrame() ? LastFrame()->retrace : 0), press.character, press.scan);
+  }
+
+ private:
   // Keeps the music mixed kSoundAheadMs ahead of the audio clock.
   void FeedSound() {
     if (!mixer_) return;
@@ -238,50 +240,61 @@ class WebHost final : public HeadlessHost {
     }
   }
 
-  PcKeyTranslator keys_;
-  std::vector<PcKeyPress> pending_;
-  uint64_t retrace_ = 0;  // the retrace being shown
-  RealTimePacer pacer_;
-  double last_yield_ms_ = 0;
-  bool paused_ = false, muted_ = false;
+  PagePictures pictures_;
   SoundMixer mixer_ = nullptr;
   uint32_t mix_rate_hz_ = 0;
   std::vector<int16_t> mix_;
-  FrameRecord drawn_;  // the frame whose picture the page shows
-  bool drawn_any_ = false;
-  ColourTable colours_{PixelOrder::RgbaBytes};
-  std::vector<uint8_t> text_indices_;
-  std::string words_;
 };
 
-WebHost* web_host = nullptr;
+// The page without pacing (?headless): the virtual clock runs free; every kHeadlessYieldMs the page gets control
+// back, with the picture of the moment.
+class WebHeadlessHost final : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+
+  void Start() override {
+    HeadlessHost::Start();
+    last_yield_ms_ = emscripten_get_now();
+  }
+
+ protected:
+  void Present(const FrameRecord& frame) override {
+    if (emscripten_get_now() - last_yield_ms_ < kHeadlessYieldMs) return;
+    pictures_.Show(frame);
+    web_sleep_ms(0);
+    last_yield_ms_ = emscripten_get_now();
+  }
+
+ private:
+  PagePictures pictures_;
+  double last_yield_ms_ = 0;
+};
 
 // The page's query, name and value after name and value, as the native program's command line (*headless when
-// it asks for a headless run). Parameters that the page does not take (the ones that link sites add, such as
-// utm_source) are left out and named once on the console. False with a message for a bad value.
+// it asks for a headless run): each parameter of the option table's page names as its option. Parameters that
+// the page does not take (the ones that link sites add, such as utm_source) are left out and named once on the
+// console. False with a message for a bad value.
 bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, bool* headless,
                        std::string* error) {
   words->push_back("skyward");
   std::string ignored;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
-    if (name == "headless") {
-      if (!value.empty() && value != "1") {
-        *error = "headless takes no value (or 1)";
-        return false;
-      }
-      words->push_back("--headless");
-      *headless = true;
-    } else if (name == "keys" || name == "machine" || name == "time" || name == "memory") {
-      words->push_back("--" + name);
-      words->push_back(value);
-    } else {
+    const OptionSpec* option = FindPageParameter(name);
+    if (!option) {
       ignored += (ignored.empty() ? "" : ", ") + name;
+      continue;
     }
+    if (!option->value && !value.empty() && value != "1") {
+      *error = name + " takes no value (or 1)";
+      return false;
+    }
+    words->push_back(std::string("--") + option->name + (option->value ? "=" + value : ""));
+    if (std::strcmp(option->name, "headless") == 0) *headless = true;
   }
   if (!ignored.empty())
-    std::printf("skyward: ignored page parameters: %s (the page takes keys, machine, time, memory and headless)\n",
-                ignored.c_str());
+    std::printf("skyward: ignored page parameters: %s (the page takes %s)\n", ignored.c_str(),
+                PageParameterNames().c_str());
   return true;
 }
 
@@ -290,31 +303,30 @@ bool CommandLineOfPage(int argc, char** argv, std::vector<std::string>* words, b
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int SkywardKeyDown(const char* code, const char* key, int modifiers, int repeat) {
-  if (!web_host) return 0;
+  if (!page_keys) return 0;
   KeyModifiers m;
   m.shift = modifiers & 1;
   m.control = modifiers & 2;
   m.alt = modifiers & 4;
   m.alt_gr = modifiers & 8;
   m.num_lock = modifiers & 16;
-  return web_host->KeyDown(code, key, m, repeat != 0);
+  return page_keys->KeyDown(code, key, m, repeat != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void SkywardKeyUp(const char* code) {
-  if (web_host) web_host->KeyUp(code);
+  if (page_keys) page_keys->KeyUp(code);
 }
 
 EMSCRIPTEN_KEEPALIVE void SkywardReleaseKeys() {
-  if (web_host) web_host->ReleaseKeys();
+  if (page_keys) page_keys->ReleaseKeys();
 }
 
 }  // extern "C"
 
 // The page's host, made by the program for the options of the page's query.
 std::unique_ptr<HeadlessHost> MakeWebHost(const Options& options, std::string* /*error*/, int* /*exit_code*/) {
-  auto host = std::make_unique<WebHost>(options, options.key_script);
-  web_host = host.get();
-  return host;
+  if (options.headless) return std::make_unique<WebHeadlessHost>(options, options.key_script);
+  return std::make_unique<WebHost>(options, options.key_script);
 }
 
 int main(int argc, char** argv) {
@@ -334,7 +346,6 @@ int main(int argc, char** argv) {
   for (std::string& word : words) word_pointers.push_back(word.data());
   const int exit_code =
       RunSkywardProgram(static_cast<int>(word_pointers.size()), word_pointers.data(), MakeWebHost);
-  web_host = nullptr;
   std::string frame_log;
   if (headless) {
     if (FILE* file = std::fopen(kFrameLogPath, "rb")) {

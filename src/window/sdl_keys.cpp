@@ -42,15 +42,15 @@ KeyModifiers ModifiersOfSdl(uint16_t modifiers) {
   return result;
 }
 
-KeyTranslator::Result KeyTranslator::OnEvent(const SDL_Event& event, uint64_t now_ns) {
+PcKeyTranslator::Result SdlKeyEvent(PcKeyTranslator& keys, const SDL_Event& event, uint64_t now_ns) {
   switch (event.type) {
     case SDL_KEYDOWN:
-      return KeyDown(PcKeyOfSdl(event.key.keysym.sym), ModifiersOfSdl(event.key.keysym.mod),
-                     event.key.keysym.scancode, event.key.repeat, now_ns);
+      return keys.KeyDown(PcKeyOfSdl(event.key.keysym.sym), ModifiersOfSdl(event.key.keysym.mod),
+                          event.key.keysym.scancode, event.key.repeat, now_ns);
     case SDL_TEXTINPUT:
-      return Text(event.text.text, now_ns);
+      return keys.Text(event.text.text, now_ns);
     case SDL_KEYUP:
-      KeyUp(event.key.keysym.scancode);
+      keys.KeyUp(event.key.keysym.scancode);
       return {};
     default:
       return {};

@@ -10,8 +10,6 @@
 PcKey PcKeyOfSdl(SDL_Keycode key);
 KeyModifiers ModifiersOfSdl(uint16_t modifiers);
 
-class KeyTranslator : public PcKeyTranslator {
- public:
-  // One SDL event at time now_ns (the time of the retrace at which it is handled).
-  Result OnEvent(const SDL_Event& event, uint64_t now_ns);
-};
+// One SDL key or text event through the translator, at time now_ns (the time of the retrace at which it is
+// handled).
+PcKeyTranslator::Result SdlKeyEvent(PcKeyTranslator& keys, const SDL_Event& event, uint64_t now_ns);

@@ -1,8 +1,9 @@
 // The SDL window host: the picture of every retrace in a window, in step with real time, the keys typed into the
 // window in the keyboard buffer, and the music on the audio device.
 //
-// Real time: RealTimePacer (host/pacer.h) says when each retrace is due and which pictures a late show leaves
-// out; the pauses and the audio device's opening and closing hold its time.
+// Real time, the pause, the host's keys and the jumps are the real-time base's (host/real_time_host.h); this
+// host polls SDL's events, paints and sends the pictures, and plays the music. The audio device's opening and
+// closing hold the show's time.
 //
 // Drawing: the frame record of each retrace, painted by FramePainter onto SDL's window surface (the plain
 // framebuffer, with SDL_HINT_FRAMEBUFFER_ACCELERATION "0", which costs a fraction of the GL path with software
@@ -25,7 +26,7 @@
 
 #include "display/frame_record.h"
 #include "picture/frame_painter.h"
-#include "host/pacer.h"
+#include "host/real_time_host.h"
 #include "host/screenshot.h"
 #include "os/os.h"
 #include "window/sdl_keys.h"
@@ -52,10 +53,10 @@ class WindowHost;
 WindowHost* ShowingHost = nullptr;
 void EndIfDisplayLost();
 
-class WindowHost final : public HeadlessHost {
+class WindowHost final : public RealTimeHost {
  public:
   WindowHost(const Options& options, std::vector<ScriptedKey> keys, SDL_Window* window)
-      : HeadlessHost(options, std::move(keys)), window_(window) {
+      : RealTimeHost(options, std::move(keys)), window_(window) {
     if (options.window_width) {
       windowed_width_ = options.window_width;
       windowed_height_ = options.window_height;
@@ -66,6 +67,7 @@ class WindowHost final : public HeadlessHost {
 
   ~WindowHost() override {
     ShowingHost = nullptr;
+    StopStepper();
     sound_.Stop();
     if (canvas_ != window_surface_) SDL_FreeSurface(canvas_);
     SDL_DestroyWindow(window_);
@@ -74,10 +76,9 @@ class WindowHost final : public HeadlessHost {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
-  void Start() override {
-    HeadlessHost::Start();
-    pacer_.Start(OsMonotonicNs());
+  int Run() override {
     ShowingHost = this;
+    return RealTimeHost::Run();
   }
 
   // The display went away: a message naming it, the outputs closed whole, --stats, and the code of a lost
@@ -96,123 +97,61 @@ class WindowHost final : public HeadlessHost {
     std::_Exit(exit_code);
   }
 
-  // The user can always type.
-  void WaitForKey() override { IdleToNextRetrace(); }
-
   // The last text screen stays, with DOS's prompt, until a key or the window's closing. A program that ended in
   // a graphics mode (a run-time error) leaves nothing to read: the window closes at once.
   uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
     return view_left == DisplayView::Text ? kHoldUntilKey : 0;
   }
 
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
-    const int64_t start = OsMonotonicNs();
+  uint64_t AudioUnderruns() const override { return sound_.Underruns(); }
+
+ protected:
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer mixer) override {
+    const int64_t start = NowNs();
     const bool started = sound_.Start(mix_rate_hz, mixer);
-    pacer_.Hold(OsMonotonicNs() - start);
+    HoldTime(NowNs() - start);
     if (!started) std::fprintf(stderr, "skyward: no music: no audio device could be opened (%s)\n", SDL_GetError());
     return started;
   }
 
-  uint64_t AudioUnderruns() const override { return sound_.Underruns(); }
-  const RealTimePacer* Pacer() const override { return &pacer_; }
-
-  void StopSound() override {
-    const int64_t start = OsMonotonicNs();
+  void CloseSound() override {
+    const int64_t start = NowNs();
     sound_.Stop();
-    pacer_.Hold(OsMonotonicNs() - start);
+    HoldTime(NowNs() - start);
   }
 
- protected:
-  void Present(const FrameRecord& frame) override {
-    frame_ = &frame;
-    const uint64_t show_ns = RetraceTimeNs(frame.retrace);
-    PumpEvents(show_ns);
-    if (paused_) WaitWhilePaused(show_ns);
-    while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) PushKey(press->character, press->scan);
+  void PauseSound(bool paused) override { sound_.Pause(paused); }
+  void MuteSound(bool muted) override { sound_.SetMuted(muted); }
 
-    const RealTimePacer::Step step = pacer_.At(show_ns, OsMonotonicNs());
-    bool send = false;
-    if (step.show)
-      send = DrawPicture();
-    else if (!PictureUnchanged())
-      CountLeftOut();
-    left_out_ = !step.show;
-    OsSleepUntilNs(step.due_ns);
-    if (StopSignal) EndProgram(128 + StopSignal);
-    if (send) SendPicture();
-  }
-
- private:
-  void PumpEvents(uint64_t show_ns) {
+  void PollEvents() override {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event, show_ns);
+    while (SDL_PollEvent(&event)) HandleEvent(event);
   }
 
-  void HandleEvent(const SDL_Event& event, uint64_t show_ns) {
-    switch (event.type) {
-      case SDL_QUIT:
-        EndProgram(0);
-      case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            EndProgram(0);
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            surface_stale_ = true;
-            full_redraw_ = true;
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
-            full_redraw_ = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            keys_.ReleaseAll();
-            break;
-          default:
-            break;
-        }
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-      case SDL_TEXTINPUT: {
-        const KeyTranslator::Result result = keys_.OnEvent(event, show_ns);
-        RunHostKey(result.host_key);
-        // A paused machine takes no keys.
-        if (!paused_)
-          for (const PcKeyPress& press : result.presses) PushKey(press.character, press.scan);
-        break;
-      }
-      default:
-        break;
+  void WaitForEvents(int64_t timeout_ns) override {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ns / 1'000'000))) {
+      HandleEvent(event);
+      PollEvents();
     }
   }
 
-  void RunHostKey(HostKey key) {
-    switch (key) {
-      case HostKey::None:
-        break;
-      case HostKey::FullScreen:
-        ToggleFullScreen();
-        break;
-      case HostKey::Pause:
-        paused_ = !paused_;
-        break;
-      case HostKey::Screenshot: {
-        std::string name, error;
-        if (SaveScreenshot("", *frame_, &name, &error))
-          std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
-        else
-          std::fprintf(stderr, "skyward: %s\n", error.c_str());
-        break;
-      }
-      case HostKey::Mute:
-        sound_.SetMuted(!sound_.Muted());
-        UpdateTitle();
-        break;
-    }
+  void ShowState(bool paused, bool muted) override {
+    std::string title = kTitle;
+    if (paused) title += " (paused)";
+    if (muted) title += " (muted)";
+    SDL_SetWindowTitle(window_, title.c_str());
   }
 
-  void ToggleFullScreen() {
+  void SaveScreenshot(const FrameRecord& frame) override {
+    std::string name, error;
+    if (::SaveScreenshot("", frame, layout_width_, layout_height_, &name, &error))
+      std::fprintf(stderr, "skyward: screenshot %s\n", name.c_str());
+    else
+      std::fprintf(stderr, "skyward: %s\n", error.c_str());
+  }
+
+  void ToggleFullScreen() override {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
       SDL_SetWindowFullscreen(window_, 0);
       // A bare X server may leave the window at the screen's size.
@@ -227,36 +166,78 @@ class WindowHost final : public HeadlessHost {
     full_redraw_ = true;
   }
 
-  // Pause: the virtual clock and the music stand still; the window still answers (resizing, full screen,
-  // screenshot, closing) until Pause is pressed again. The window shows the retrace that the show stopped at,
-  // the picture that a screenshot then writes.
-  void WaitWhilePaused(uint64_t show_ns) {
-    const int64_t start = OsMonotonicNs();
-    sound_.Pause(true);
-    keys_.ReleaseAll();
-    if (DrawPicture()) SendPicture();
-    UpdateTitle();
-    while (paused_) {
-      if (StopSignal) EndProgram(128 + StopSignal);
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100)) {
-        HandleEvent(event, show_ns);
-        PumpEvents(show_ns);
-      }
-      if (full_redraw_ && DrawPicture()) SendPicture();
+  // Paints the frame onto the canvas; true when there is something to send.
+  bool DrawPicture(const FrameRecord& frame, bool changed) override {
+    // The canvas shows this picture already.
+    if (!changed && !full_redraw_ && !surface_stale_) return false;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    if (!EnsureCanvas()) return false;
+    if (canvas_->w != layout_width_ || canvas_->h != layout_height_) {
+      layout_width_ = canvas_->w;
+      layout_height_ = canvas_->h;
+      painter_.Configure(canvas_->w, canvas_->h, options().integer_scale);
     }
-    keys_.ReleaseAll();
-    pacer_.Hold(OsMonotonicNs() - start);
-    sound_.Pause(false);
-    UpdateTitle();
+    if (full_redraw_) painter_.Invalidate();
+    if (SDL_MUSTLOCK(canvas_)) SDL_LockSurface(canvas_);
+    const PictureRect written = painter_.Paint(frame, static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
+    if (SDL_MUSTLOCK(canvas_)) SDL_UnlockSurface(canvas_);
+    send_all_ = full_redraw_;
+    full_redraw_ = false;
+    band_ = {written.x, written.y, written.width, written.height};
+    return send_all_ || written.width > 0;
   }
 
-  void UpdateTitle() {
-    std::string title = kTitle;
-    if (paused_) title += " (paused)";
-    if (sound_.Muted()) title += " (muted)";
-    SDL_SetWindowTitle(window_, title.c_str());
+  void SendPicture() override {
+    if (canvas_ != window_surface_) {
+      SDL_Rect area = send_all_ ? SDL_Rect{0, 0, canvas_->w, canvas_->h} : band_;
+      SDL_BlitSurface(canvas_, &area, window_surface_, &area);
+    }
+    const int result = send_all_ ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &band_, 1);
+    if (result != 0) {  // the window changed size under us: start again with a new surface
+      surface_stale_ = true;
+      full_redraw_ = true;
+    }
   }
+
+ private:
+  void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Quit();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            Quit();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            surface_stale_ = true;
+            full_redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+            full_redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            Keys().ReleaseAll();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+        OnKeys(SdlKeyEvent(Keys(), event, KeyTimeNs()));
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The window's closing ends the program as the show's end does (exit code 0).
+  void Quit() { EndShow(0); }
 
   // The surface to draw on: the window's own when it holds 32-bit XRGB pixels, else one of ours that is copied
   // (and converted) into it.
@@ -277,46 +258,8 @@ class WindowHost final : public HeadlessHost {
     return true;
   }
 
-  // Paints the picture of the last retrace onto the canvas; true when there is something to send.
-  bool DrawPicture() {
-    // The canvas shows this picture already: the retrace before was painted and nothing has changed since.
-    if (PictureUnchanged() && !left_out_ && !full_redraw_ && !surface_stale_) return false;
-    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
-    if (!EnsureCanvas()) return false;
-    if (canvas_->w != layout_width_ || canvas_->h != layout_height_) {
-      layout_width_ = canvas_->w;
-      layout_height_ = canvas_->h;
-      painter_.Configure(canvas_->w, canvas_->h, options().integer_scale);
-    }
-    if (full_redraw_) painter_.Invalidate();
-    if (SDL_MUSTLOCK(canvas_)) SDL_LockSurface(canvas_);
-    const PictureRect written = painter_.Paint(*frame_, static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
-    if (SDL_MUSTLOCK(canvas_)) SDL_UnlockSurface(canvas_);
-    send_all_ = full_redraw_;
-    full_redraw_ = false;
-    band_ = {written.x, written.y, written.width, written.height};
-    return send_all_ || written.width > 0;
-  }
-
-  void SendPicture() {
-    if (canvas_ != window_surface_) {
-      SDL_Rect area = send_all_ ? SDL_Rect{0, 0, canvas_->w, canvas_->h} : band_;
-      SDL_BlitSurface(canvas_, &area, window_surface_, &area);
-    }
-    const int result = send_all_ ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &band_, 1);
-    if (result != 0) {  // the window changed size under us: start again with a new surface
-      surface_stale_ = true;
-      full_redraw_ = true;
-    }
-  }
-
   SDL_Window* window_;
   SdlSound sound_;
-  KeyTranslator keys_;
-  const FrameRecord* frame_ = nullptr;  // the record of the retrace being shown
-  RealTimePacer pacer_;
-  bool left_out_ = false;  // the pacer left the last retrace paced out: the canvas does not show it
-  bool paused_ = false;
   int windowed_width_ = kDefaultWidth, windowed_height_ = kDefaultHeight;
 
   SDL_Surface* window_surface_ = nullptr;
@@ -341,15 +284,14 @@ std::unique_ptr<HeadlessHost> MakeWindowHost(const Options& options, std::string
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-#ifndef _WIN32  // Windows always has its one window system
-  // With no X or Wayland display to talk to, say so before SDL's probing of the window systems prints its own
+  // With no window system to talk to, say so before SDL's probing of the window systems prints its own
   // complaints.
-  if (!(asked && *asked) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+  const OsWindowSystem system = OsFindWindowSystem();
+  if (!(asked && *asked) && system == OsWindowSystem::None) {
     *error = kNoDisplay;
     return nullptr;
   }
-  if (!(asked && *asked) && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-#endif
+  if (!(asked && *asked) && system == OsWindowSystem::X11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = kNoDisplay;
     return nullptr;

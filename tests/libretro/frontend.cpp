@@ -7,21 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-struct Frontend::Api {
-  void (*init)();
-  void (*deinit)();
-  void (*set_environment)(retro_environment_t);
-  void (*set_video_refresh)(retro_video_refresh_t);
-  void (*set_audio_sample_batch)(retro_audio_sample_batch_t);
-  void (*set_input_poll)(retro_input_poll_t);
-  void (*set_input_state)(retro_input_state_t);
-  void (*get_system_av_info)(retro_system_av_info*);
-  bool (*load_game)(const retro_game_info*);
-  void (*unload_game)();
-  void (*run)();
-  void (*reset)();
-};
-
 namespace {
 
 Frontend* current = nullptr;  // the callbacks are plain functions: one frontend at a time
@@ -36,7 +21,10 @@ void LogLine(retro_log_level, const char* format, ...) {
   current->log.push_back(line);
 }
 
-bool Environment(unsigned command, void* data) {
+}  // namespace
+
+bool Frontend::Environment(unsigned command, void* data) {
+  if (current->ignoring) return false;
   switch (command) {
     case RETRO_ENVIRONMENT_GET_LOG_INTERFACE:
       static_cast<retro_log_callback*>(data)->log = LogLine;
@@ -61,6 +49,20 @@ bool Environment(unsigned command, void* data) {
       current->changes.push_back({current->frame, geometry->base_width, geometry->base_height, 0});
       return true;
     }
+    case RETRO_ENVIRONMENT_GET_MESSAGE_INTERFACE_VERSION:
+      *static_cast<unsigned*>(data) = current->message_version;
+      return true;
+    case RETRO_ENVIRONMENT_SET_MESSAGE: {
+      const auto* message = static_cast<const retro_message*>(data);
+      current->notices.push_back({current->frame, message->msg, false, message->frames});
+      return true;
+    }
+    case RETRO_ENVIRONMENT_SET_MESSAGE_EXT: {
+      const auto* message = static_cast<const retro_message_ext*>(data);
+      if (current->message_version < 1) return false;
+      current->notices.push_back({current->frame, message->msg, true, message->duration});
+      return true;
+    }
     case RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO: {
       const auto* info = static_cast<retro_system_av_info*>(data);
       current->sample_rate = info->timing.sample_rate;
@@ -73,28 +75,28 @@ bool Environment(unsigned command, void* data) {
   }
 }
 
-void VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitch) {
+void Frontend::VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitch) {
   uLong crc = crc32(0, nullptr, 0);
   for (unsigned y = 0; current->crc_frames && data && y < height; ++y)
     crc = crc32(crc, static_cast<const Bytef*>(data) + y * pitch, width * 4);
   current->frames.push_back({width, height, static_cast<uint32_t>(crc)});
 }
 
-size_t AudioBatch(const int16_t* samples, size_t count) {
+size_t Frontend::AudioBatch(const int16_t* samples, size_t count) {
   current->audio.insert(current->audio.end(), samples, samples + 2 * count);
-  current->audio_per_frame.back() += count;
+  if (!current->audio_per_frame.empty()) current->audio_per_frame.back() += count;
   return count;
 }
 
-void InputPoll() {}
-
-int16_t InputState(unsigned port, unsigned device, unsigned, unsigned id) {
+int16_t Frontend::InputState(unsigned port, unsigned device, unsigned, unsigned id) {
   if (port != 0 || device != RETRO_DEVICE_JOYPAD) return 0;
   // The entry in force: the last one given at or before the frames run before this one.
   auto held = current->pad.upper_bound(current->frame - 1);
   if (held == current->pad.begin()) return 0;
   return (std::prev(held)->second >> id) & 1;
 }
+
+namespace {
 
 template <typename T>
 void Bind(void* library, const char* name, T* function, bool* ok) {
@@ -104,10 +106,10 @@ void Bind(void* library, const char* name, T* function, bool* ok) {
 
 }  // namespace
 
-Frontend::Frontend(const std::string& core_path) {
+Frontend::Frontend(const std::string& core_path, bool set_up) {
   library_ = dlopen(core_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library_) return;
-  auto* api = new Api;
+  auto* api = new CoreApi;
   bool ok = true;
   Bind(library_, "retro_init", &api->init, &ok);
   Bind(library_, "retro_deinit", &api->deinit, &ok);
@@ -121,12 +123,16 @@ Frontend::Frontend(const std::string& core_path) {
   Bind(library_, "retro_unload_game", &api->unload_game, &ok);
   Bind(library_, "retro_run", &api->run, &ok);
   Bind(library_, "retro_reset", &api->reset, &ok);
+  Bind(library_, "retro_serialize_size", &api->serialize_size, &ok);
+  Bind(library_, "retro_serialize", &api->serialize, &ok);
+  Bind(library_, "retro_unserialize", &api->unserialize, &ok);
   if (!ok) {
     delete api;
     return;
   }
   api_ = api;
   current = this;
+  if (!set_up) return;
   api_->set_environment(Environment);
   api_->set_video_refresh(VideoRefresh);
   api_->set_audio_sample_batch(AudioBatch);
@@ -178,10 +184,19 @@ void Frontend::Reset() {
 
 void Frontend::Unload() { api_->unload_game(); }
 
+std::vector<uint8_t> Frontend::Save() {
+  std::vector<uint8_t> state(api_->serialize_size());
+  if (!api_->serialize(state.data(), state.size())) state.clear();
+  return state;
+}
+
+bool Frontend::Restore(const std::vector<uint8_t>& state) { return api_->unserialize(state.data(), state.size()); }
+
 void Frontend::Forget() {
   frames.clear();
   audio.clear();
   audio_per_frame.clear();
   changes.clear();
   log.clear();
+  notices.clear();
 }

@@ -3,7 +3,8 @@
 # content and the start screen's answers given by a core option, it runs to a retrace in the dot curve, and
 # RetroArch's screenshot of the core's own frame must be the native --dump-frames picture of that retrace; the
 # same with a data folder as content; bad content (missing, a FIFO in place of a data file) fails the load or
-# shows the show's run-time error, within a bound that only a hang exceeds.
+# shows the show's run-time error, within a bound that only a hang exceeds. A frame log into a pipe whose reader
+# has gone, or past the file size limit, fails in the core's log and never ends RetroArch with a signal.
 #
 #   retroarch.sh SKYWARD_BINARY CORE
 set -euo pipefail
@@ -60,7 +61,7 @@ run() {
   local name=$1 frames=$2
   shift 2
   HOME=$work/home XDG_CONFIG_HOME=$work/home DBUS_FATAL_WARNINGS=0 \
-    SKYWARD_LIBRETRO_OPTIONS="--time $time_of_day" \
+    SKYWARD_LIBRETRO_OPTIONS="--time $time_of_day ${frame_log:+--frame-log $frame_log}" \
     timeout -k 5 120 retroarch -v -c "$work/retroarch.cfg" -L "$core" "$@" --max-frames="$frames" --max-frames-ss \
     --max-frames-ss-path="$work/$name.png" > "$work/$name.log" 2>&1
 }
@@ -75,6 +76,9 @@ native=$(printf '%s/dumps/frame-%06d.png' "$work" "$retrace")
 core=$installed
 run embedded "$retrace" || fail "RetroArch failed with the core and no content" "$work/embedded.log"
 grep -q 'Skyward' "$work/embedded.log" || fail "the core did not run" "$work/embedded.log"
+# RetroArch calls retro_set_environment again after the load, with an environment that answers nothing then.
+grep -q '^\[libretro INFO\] \[Skyward\] Do u wanna hear' "$work/embedded.log" ||
+  fail "the core's lines do not go through RetroArch's log interface" "$work/embedded.log"
 same_picture "$work/embedded.png" "$native" || fail "retrace $retrace differs from the native dump"
 echo "no content: retrace $retrace equals the native dump"
 
@@ -94,3 +98,20 @@ run fifo 400 "$work/fifo/skyward.001" || fail "RetroArch failed on a FIFO data f
 grep -q 'Runtime error 29 at open of skyward.002' "$work/fifo.log" || fail "no run-time error in the log" \
   "$work/fifo.log"
 echo "a FIFO data file: the show's run-time error"
+
+# The frame log into a pipe whose reader stops after 100 bytes (2,000 retraces are about 110 KB, more than the
+# pipe holds); then into a file under a file size limit of 16 KB (400 retraces are about 22 KB).
+status=0
+frame_log=/dev/fd/3 run pipe 2000 3> >(head -c 100 > /dev/null) || status=$?
+((status == 0)) || fail "RetroArch ended with $status on a frame log without reader" "$work/pipe.log"
+grep -q 'frame log /dev/fd/3 cannot be written: Broken pipe (the show goes on)' "$work/pipe.log" &&
+  grep -q 'frame log /dev/fd/3 could not be written completely: Broken pipe' "$work/pipe.log" ||
+  fail "the frame log's failure is not in RetroArch's log" "$work/pipe.log"
+mkdir "$work/limited"
+status=0
+(ulimit -f 16 && frame_log=$work/limited/core.log run limited 400) || status=$?
+((status == 0)) || fail "RetroArch ended with $status at the file size limit" "$work/limited.log"
+grep -q 'could not be written completely: File too large' "$work/limited.log" ||
+  fail "the frame log's failure is not in RetroArch's log" "$work/limited.log"
+[[ -z $(ls -A "$work/limited") ]] || fail "a part file or an incomplete frame log is left: $(ls -A "$work/limited")"
+echo "a frame log that fails: in the core's log, no signal"

@@ -5,12 +5,12 @@
 # folder. In the sanitizer build (scripts/sanitize.sh) every run also fails on a memory error or on
 # memory not given back at the end, whichever way the program ended.
 set -euo pipefail
-source "$(dirname "$0")/lib/checks.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/checks.sh"
+source "$here/lib/xvfb.sh"  # start_xvfb
 skyward=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work_folder
 
 run() {  # command...: runs it with its output in out and err, the exit code in $code
   code=0
@@ -163,6 +163,78 @@ for signal in INT TERM; do
 done
 rm -rf dumps
 
+# SIGKILL, which no program can catch, while the frame log and a dump of every retrace are written into one
+# folder: nothing is left in it but whole dumps, neither the frame log (it has a name only when complete) nor a
+# part file. On a file system without unnamed files (the preloaded lib/no_tmpfile.c makes every folder such
+# one) the part files have names and stay after a kill; the next run that writes beside them removes those
+# whose program has gone, and leaves a running program's.
+killed_parts() { find killed -name '.*.partial-*' | sort | tr '\n' ' '; }
+kill_run() {  # what, preload ("" or a library), skyward arguments...: started in the background ($pid)
+  local what=$1 preload=$2
+  shift 2
+  env LD_PRELOAD="$preload" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$skyward" --headless --data "$data" --frame-log killed/log "$@" >/dev/null 2>err &
+  pid=$!
+  wait_for_handler "$what" "$pid" TERM 20
+}
+kill_dumping() {  # what, preload: a run that dumps every retrace into killed/, killed by SIGKILL amid the dumps
+  kill_run "$1" "$2" --keys "@6000000 n" --dump-frames 1-6000000 --dump-dir killed
+  for _ in $(seq 400); do
+    [[ -e killed/frame-000020.png ]] && break
+    sleep 0.05
+  done
+  kill -KILL "$pid"
+  wait_or_kill "$1" "$pid" 20
+  expect_exit "$1" 137
+}
+rm -rf killed
+mkdir killed
+kill_dumping "SIGKILL amid dumps and the frame log" ""
+left=$(ls -A killed | grep -vE '^frame-[0-9]{6}\.png$' | tr '\n' ' ' || true)
+[[ -z $left ]] || fail "SIGKILL amid dumps and the frame log: left $left"
+[[ -e killed/frame-000020.png ]] || fail "SIGKILL amid dumps and the frame log: no dumps"
+check_dumps "SIGKILL amid dumps and the frame log" killed
+if cc -shared -fPIC -o no_tmpfile.so "$here/lib/no_tmpfile.c" -ldl 2>cc.err; then
+  rm -rf killed
+  mkdir killed
+  # A runs on (stopped, so that it cannot reach its end meanwhile), B is killed amid its dumps, then C runs
+  # beside both.
+  kill_run "part files, a running program's" "$work/no_tmpfile.so" --keys "@6000000 n"
+  for _ in $(seq 200); do
+    [[ -n $(killed_parts) ]] && break
+    sleep 0.05
+  done
+  kill -STOP "$pid"
+  running=$(killed_parts)
+  running_pid=$pid
+  [[ $running == killed/.log.partial-* ]] || fail "no file system without unnamed files: $running"
+  kill_dumping "part files, a killed program's" "$work/no_tmpfile.so"
+  dead=$(killed_parts)
+  [[ $dead == *killed/.log.partial-*killed/.log.partial-* ]] || fail "a killed program's part files: $dead"
+  run "$skyward" --headless --machine unlimited --keys n --data "$data" --frame-log killed/log --dump-frames 1 \
+    --dump-dir killed
+  expect_exit "beside part files of others" 0
+  expect_equal "beside part files of others: the part files left" "$running" "$(killed_parts)"
+  kill -TERM "$running_pid"
+  kill -CONT "$running_pid"
+  wait_or_kill "part files, a running program's" "$running_pid" 20
+  expect_exit "part files, a running program's, then SIGTERM" 143
+  expect_equal "the part files left at the end" "" "$(killed_parts)"
+  check_frame_log "beside part files of others" killed/log
+else
+  echo "no C compiler for lib/no_tmpfile.c: the part files of file systems without unnamed files are left out"
+fi
+rm -rf killed
+
+# A listed retrace that the show never reaches is no error, but the end names every one of them.
+run "$skyward" --headless --machine unlimited --keys n --data "$data" --frame-log log \
+  --dump-frames 5,100000-100010,99999999,100005-100020 --dump-dir .
+expect_exit "dumps listed beyond the show" 0
+last=$(tail -1 log | cut -d' ' -f1)
+expect_equal "dumps listed beyond the show" \
+  "skyward: --dump-frames: retraces never shown: 100000-100020,99999999 (the last one shown was $last)" "$(tail -1 err)"
+rm -f log frame-000005.png
+
 # --stats counts the time the process stood still: stopped for 1 s (SIGSTOP, as by Ctrl+Z), headless (a gap
 # between retraces) and in the window (the real time its pacer gave up, and the presentations in it). The bounds
 # are generous: a busy machine only adds to the gap.
@@ -302,23 +374,10 @@ done
 # server of this script's own.
 display=""
 if [[ $window != OFF ]] && command -v Xvfb >/dev/null; then
-  for n in $(seq 90 130); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-      display=:$n
-      break
-    fi
-  done
+  start_xvfb 1024x768 && display=$DISPLAY
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 fi
 if [[ -n "$display" ]]; then
-  export DISPLAY=$display
   signal_case "window, start screen" TERM 1 --keys ""
   signal_case "window, 1 s" INT 1 --keys n
   signal_case "window, 5 s" TERM 5 --keys n

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """The pictures that leave the program, checked against the frame record, for window_pixels.sh and
-record_pixels.sh. The reference of a retrace is the PNG that --dump-frames (or a screenshot) writes of its frame
-record: 320 x 200 indexed with the DAC for graphics, 640 x 400 RGB for the text screen.
+record_pixels.sh. The reference of a retrace is the PNG that --dump-frames (or a screenshot's raw file) writes
+of its frame record: 320 x 200 indexed with the DAC for graphics, 640 x 400 RGB for the text screen.
 
   pictures.py window SKYWARD DATA   the window under Xvfb, paused at chosen retraces, against the record
+  pictures.py jumps SKYWARD DATA    the window's jumps to other parts, against a headless run's record
   pictures.py record SKYWARD DATA   frames of a lossless recording against the record
 
 Exit code 0: all pictures equal; 1: a difference or a failed run (described on stderr). The scripts that call it
 check the tools first.
 """
-import ctypes
 import json
 import os
 import shutil
@@ -17,6 +17,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+LIB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib")
+sys.path.insert(0, LIB)
+from xkeys import XKeys  # noqa: E402
 
 TIME = "20:15:07.42"
 STEPS_NO_KEY_ENDS = {"StartScreen", "FadeOut", "ShowIntroPicture", "EndScreen"}
@@ -123,12 +127,13 @@ def compare_whole_blocks(source, picture, rect):
     return None
 
 
-def compare_block_centres(source, picture, tolerance=0):
-    """The picture is the source enlarged by whole factors: the pixel at the centre of each block equals the source
-    pixel, each channel within tolerance. None, or where it first differs."""
+def compare_block_centres(source, picture, tolerance=0, whole=True):
+    """The picture is the source enlarged (by whole factors unless whole is False, as the sharp scaling fills a
+    4:3 picture): the pixel at the centre of each source pixel's block equals the source pixel, each channel within
+    tolerance. None, or where it first differs."""
     sw, sh, src = source
     pw, ph, pic = picture
-    if pw % sw or ph % sh:
+    if whole and (pw % sw or ph % sh):
         return f"a {pw} x {ph} frame is no whole enlargement of the {sw} x {sh} picture"
     columns = [(2 * x + 1) * pw // (2 * sw) for x in range(sw)]
     for y in range(sh):
@@ -201,29 +206,9 @@ def sample_candidates(frames, step, shows, after):
     return []
 
 
-class XServer:
-    """Keys through the X server's XTest extension, windows by name (xwininfo), grabs (ImageMagick's import)."""
-
-    def __init__(self):
-        self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        self.xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.display = self.x11.XOpenDisplay(None)
-
-    def press(self, chord):
-        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(key.encode()))
-                 for key in chord.split("+")]
-        for code in codes:
-            self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
-        self.x11.XFlush(self.display)
-        time.sleep(0.03)
-        for code in reversed(codes):
-            self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
-        self.x11.XFlush(self.display)
+class XServer(XKeys):
+    """Keys through the X server's XTest extension (lib/xkeys.py), windows by name (xwininfo), grabs (ImageMagick's
+    import)."""
 
     @staticmethod
     def window(name):
@@ -250,7 +235,8 @@ def wait_for(condition, seconds, what):
 
 def window_in_x(work, plan, command):
     """Inside the X server: runs the window, pauses it at the candidates of each sample until one shows what the
-    sample wants, and keeps the screenshot (the frame record of the paused retrace) and the window's grab."""
+    sample wants, and keeps the screenshot (the picture as seen, and beside it the frame record of the paused
+    retrace) and the window's grab."""
     x = XServer()
     shots = os.path.join(work, "shots")
     dumps = os.path.join(work, "dumps")
@@ -272,17 +258,19 @@ def window_in_x(work, plan, command):
                 paused = max(int(name[-10:-4]) for name in os.listdir(dumps))
                 before = set(os.listdir(shots))
                 x.press("Control_L+F5")
-                # The screenshot's name is claimed empty and filled by one rename.
-                wait_for(lambda: any(os.path.getsize(os.path.join(shots, n)) for n in set(os.listdir(shots)) - before
-                                     if n.endswith(".png")), 30, "screenshot")
-                shot = os.path.join(shots, next(n for n in set(os.listdir(shots)) - before if n.endswith(".png")))
+                # The screenshot's two names are claimed empty and each filled by one rename.
+                new_shots = lambda: sorted(n for n in set(os.listdir(shots)) - before if n.endswith(".png"))
+                wait_for(lambda: len(new_shots()) == 2 and all(os.path.getsize(os.path.join(shots, n))
+                                                               for n in new_shots()), 30, "screenshot")
+                shot, seen = (os.path.join(shots, n)
+                              for n in sorted(new_shots(), key=lambda n: not n.endswith("-raw.png")))
                 grab = x.grab(window)
                 x.press("Pause")
                 wait_for(lambda: x.window("Skyward"), 30, "window going on")
                 if SHOWS[what](frames, paused):
                     with open(shot + ".grab", "wb") as out:
                         out.write(grab[2])
-                    taken.append(f"{what}\t{paused}\t{shot}")
+                    taken.append(f"{what}\t{paused}\t{shot}\t{seen}")
                     break
                 print(f"paused at retrace {paused}, which does not show {what}; the next candidate", flush=True)
         with open(os.path.join(work, "taken.txt"), "w") as out:
@@ -319,8 +307,8 @@ def window_test(skyward, data):
                    os.path.join(work, "window.log"), "--dump-frames", ",".join(ranges), "--dump-dir",
                    os.path.join(work, "dumps")]
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", PICTURES_PLAN=json.dumps(plan))
-        inner = subprocess.run(["timeout", "400", "xvfb-run", "-a", "-s", "-screen 0 1600x1200x24 -nolisten tcp",
-                                sys.executable, os.path.abspath(__file__), "window-in-x", work, *command], env=env)
+        inner = subprocess.run(["timeout", "400", os.path.join(LIB, "xvfb.sh"), "1600x1200", sys.executable,
+                                os.path.abspath(__file__), "window-in-x", work, *command], env=env)
         if inner.returncode != 0:
             with open(os.path.join(work, "window.err")) as err:
                 sys.stderr.write(err.read())
@@ -334,14 +322,21 @@ def window_test(skyward, data):
         if [s[0] for s in samples] != [what for what, _ in plan]:
             raise Failure("samples taken: " + ", ".join(s[0] for s in samples))
         wrong = []
-        for what, paused, shot in samples:
+        for what, paused, shot, seen in samples:
             paused = int(paused)
             step = window_frames[paused].step
             if not SHOWS[what](window_frames, paused):
                 raise Failure(f"{what}: retrace {paused} of the window's frame log does not show it")
             if not same_file(shot, dump_name(os.path.join(work, "dumps"), paused)):
-                raise Failure(f"{what}: the screenshot while paused at retrace {paused} is not that retrace's record")
+                raise Failure(f"{what}: the raw screenshot while paused at retrace {paused} is not that retrace's "
+                              "record")
             source = decode_png(shot)
+            # The picture as seen: 4:3 at the window's size, with no bars, each source pixel's centre its colour.
+            if png_size(seen) != WINDOW:
+                raise Failure(f"{what}: the screenshot is {png_size(seen)}, not the window's 4:3 size {WINDOW}")
+            difference = compare_block_centres(source, decode_png(seen), whole=False)
+            if difference:
+                raise Failure(f"{what}: the screenshot at retrace {paused} does not show the record: {difference}")
             with open(shot + ".grab", "rb") as grab:
                 picture = (WINDOW[0], WINDOW[1], grab.read())
             difference = compare_whole_blocks(source, picture, whole_step_rect(source[:2]))
@@ -358,6 +353,155 @@ def window_test(skyward, data):
             raise Failure("\n".join(wrong))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+# ---- Jumps in the window --------------------------------------------------------------------------------------
+
+JUMP_SPAN = 40  # retraces dumped from each part's start
+
+
+def part_starts(frames):
+    """The first retrace of each part, as the program counts parts: a part's fade-out belongs to it."""
+    starts = {}
+    for step, first, _ in step_runs(frames):
+        if step != "FadeOut" and step not in starts:
+            starts[step] = first
+    return starts
+
+
+def newest_dump(folder):
+    names = [n for n in os.listdir(folder) if n.startswith("frame-") and n.endswith(".png")]
+    return max((int(n[6:12]) for n in names), default=0)
+
+
+def jumps_in_x(work, plan, command):
+    """Inside the X server: the window jumps with each key, running and paused; the window's grab and its dump of
+    the retrace it then shows are kept for each jump."""
+    x = XServer()
+    dumps = os.path.join(work, "dumps")
+    with open(os.path.join(work, "window.err"), "w") as err:
+        program = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=err)
+
+    def dumped(retrace):
+        wait_for(lambda: os.path.exists(dump_name(dumps, retrace)) or program.poll() is not None, 120,
+                 f"retrace {retrace}")
+        if program.poll() is not None:
+            raise Failure(f"the program ended with {program.returncode} before retrace {retrace}")
+
+    def clear():
+        for name in os.listdir(dumps):
+            os.remove(os.path.join(dumps, name))
+
+    def keep(what, title):
+        wait_for(lambda: x.window(title), 30, f"window titled {title}")
+        shown = newest_dump(dumps)
+        shutil.copy(dump_name(dumps, shown), os.path.join(work, f"{what}.png"))
+        with open(os.path.join(work, f"{what}.grab"), "wb") as out:
+            out.write(x.grab(x.window(title))[2])
+        return f"{what}\t{shown}"
+
+    try:
+        wait_for(lambda: x.window("Skyward"), 60, "window")
+        taken = []
+        # Running, in the dot curve: Ctrl+PgDn goes to the elastic curve's start; paused there.
+        dumped(plan["DotCurve"] + 30)
+        x.press("Control_L+Next")
+        dumped(plan["ElasticCurve"])
+        x.press("Pause")
+        taken.append(keep("next", "Skyward (paused)"))
+        # Paused, less than two seconds into the elastic curve: Ctrl+PgUp goes to the dot curve's start and the
+        # window stays paused.
+        clear()
+        x.press("Control_L+Prior")
+        dumped(plan["DotCurve"])
+        taken.append(keep("previous", "Skyward (paused)"))
+        # Two Ctrl+PgDn in a row: the second goes on from where the first goes (the window system takes a second
+        # press at once as a repeat).
+        clear()
+        x.press("Control_L+Next")
+        time.sleep(0.1)
+        x.press("Control_L+Next")
+        dumped(plan["FontScroller1"])
+        taken.append(keep("twice", "Skyward (paused)"))
+        # Ctrl+Home: the start screen again, asking.
+        clear()
+        x.press("Control_L+Home")
+        dumped(1)
+        taken.append(keep("start", "Skyward (paused)"))
+        program.send_signal(2)
+        if program.wait(timeout=60) != 130:
+            return 1
+        # A window started at a part (--start-at) shows that part's first retrace first; paused there.
+        clear()
+        with open(os.path.join(work, "window.err"), "a") as err:
+            program = subprocess.Popen([*command, "--start-at", "FontScroller1"], stdout=subprocess.DEVNULL,
+                                       stderr=err)
+        dumped(plan["FontScroller1"])
+        wait_for(lambda: x.window("Skyward"), 60, "window")
+        x.press("Pause")
+        taken.append(keep("started", "Skyward (paused)"))
+        with open(os.path.join(work, "taken.txt"), "w") as out:
+            out.write("\n".join(taken) + "\n")
+        program.send_signal(2)
+        return 0 if program.wait(timeout=60) == 130 else 1
+    finally:
+        if program.poll() is None:
+            program.kill()
+
+
+def jumps_test(skyward, data):
+    work = tempfile.mkdtemp()
+    try:
+        os.mkdir(os.path.join(work, "dumps"))
+        os.makedirs(os.path.join(work, "native", "start"))
+        keys = "y 6"
+        starts = part_starts(read_frame_log_of(skyward, data, keys, os.path.join(work, "plan.log")))
+        plan = {part: starts[part] for part in ("DotCurve", "ElasticCurve", "FontScroller1")}
+        ranges = ",".join(f"{first}-{first + JUMP_SPAN}" for first in plan.values())
+        # The retraces of a run with these answers from the start are those of every jump's run.
+        run([skyward, "--headless", *WINDOW_OPTIONS, "--data", data, "--keys", keys, "--dump-frames", ranges,
+             "--dump-dir", os.path.join(work, "native")], "the headless run")
+        # The start screen before any answer.
+        run([skyward, "--headless", *WINDOW_OPTIONS, "--data", data, "--keys", "@100 y 6 @200 esc", "--dump-frames",
+             "1", "--dump-dir", os.path.join(work, "native", "start")], "the headless run of the start screen")
+        command = [os.path.abspath(skyward), *WINDOW_OPTIONS, "--data", os.path.abspath(data), "--keys", keys,
+                   "--window", f"{WINDOW[0]}x{WINDOW[1]}", "--integer-scale", "--dump-frames", f"1,{ranges}",
+                   "--dump-dir", os.path.join(work, "dumps")]
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", PICTURES_PLAN=json.dumps(plan))
+        inner = subprocess.run(["timeout", "300", os.path.join(LIB, "xvfb.sh"), "1600x1200", sys.executable,
+                                os.path.abspath(__file__), "jumps-in-x", work, *command], env=env)
+        if inner.returncode != 0:
+            with open(os.path.join(work, "window.err")) as err:
+                sys.stderr.write(err.read())
+            raise Failure(f"the window run failed ({inner.returncode})")
+        with open(os.path.join(work, "taken.txt")) as taken:
+            shown = dict(line.split("\t") for line in taken.read().split("\n") if line)
+        want = {"next": (plan["ElasticCurve"], SLACK), "previous": (plan["DotCurve"], 0),
+                "twice": (plan["FontScroller1"], 0), "start": (1, 0), "started": (plan["FontScroller1"], SLACK)}
+        for what, (first, slack) in want.items():
+            retrace = int(shown[what])
+            if not first <= retrace <= first + slack:
+                raise Failure(f"{what}: the window shows retrace {retrace}, not {first}" +
+                              (f" to {first + slack}" if slack else ""))
+            native = dump_name(os.path.join(work, "native", "start") if what == "start" else
+                               os.path.join(work, "native"), retrace)
+            if not same_file(os.path.join(work, f"{what}.png"), native):
+                raise Failure(f"{what}: retrace {retrace} after the jump is not that retrace of a run from the start")
+            source = decode_png(native)
+            with open(os.path.join(work, f"{what}.grab"), "rb") as grab:
+                difference = compare_whole_blocks(source, (WINDOW[0], WINDOW[1], grab.read()),
+                                                  whole_step_rect(source[:2]))
+            if difference:
+                raise Failure(f"{what}: the window at retrace {retrace} differs from the record at {difference}")
+            print(f"{what}: retrace {retrace}, every window pixel as a run from the start shows it", flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def read_frame_log_of(skyward, data, keys, log):
+    run([skyward, "--headless", *WINDOW_OPTIONS, "--data", data, "--keys", keys, "--frame-log", log],
+        "a headless run")
+    return read_frame_log(log)
 
 
 # ---- The recorder ----------------------------------------------------------------------------------------------
@@ -459,15 +603,16 @@ def compare_recording(video, samples, dumps, record_frames, tolerance):
 
 def main():
     mode = sys.argv[1]
-    if mode == "window-in-x":
+    if mode in ("window-in-x", "jumps-in-x"):
         try:
-            return window_in_x(sys.argv[2], json.loads(os.environ["PICTURES_PLAN"]), sys.argv[3:])
+            inner = window_in_x if mode == "window-in-x" else jumps_in_x
+            return inner(sys.argv[2], json.loads(os.environ["PICTURES_PLAN"]), sys.argv[3:])
         except Failure as failure:
             print(f"FAIL: {failure}", file=sys.stderr)
             return 1
     skyward, data = sys.argv[2], sys.argv[3]
     try:
-        window_test(skyward, data) if mode == "window" else record_test(skyward, data)
+        {"window": window_test, "jumps": jumps_test, "record": record_test}[mode](skyward, data)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1

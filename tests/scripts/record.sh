@@ -4,20 +4,42 @@
 # The runs are cut short: "--memory 100" leaves room for the intro and the first module but not for the first
 # scroll text, so the show ends through the out-of-memory stop after about 1,200 retraces.
 set -euo pipefail
-source "$(dirname "$0")/lib/checks.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/checks.sh"
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe
+enter_work_folder
 
 no_partial_files() {  # what
   local left
   left=$(find . -maxdepth 1 -name '.*partial*' | tr '\n' ' ')
   [[ -z "$left" ]] || fail "$1: partial files left: $left"
+}
+# The size of the largest file that the program pid holds open in this folder, named or not.
+open_bytes() {  # pid
+  local most=0 size fd
+  for fd in /proc/"$1"/fd/*; do
+    [[ $(readlink "$fd" 2>/dev/null) == "$work/"* ]] || continue
+    size=$(stat -L -c %s "$fd" 2>/dev/null || echo 0)
+    ((size > most)) && most=$size
+  done
+  echo "$most"
+}
+# Waits until the recorder pid has written more than 100 KB of video (the whole show is being recorded).
+wait_for_video() {  # pid
+  for _ in $(seq 300); do
+    (($(open_bytes "$1") > 100000)) && break
+    sleep 0.1
+  done
+}
+# Waits (at most 20 s) until the process pid, which is no child of this shell, has ended.
+wait_gone() {  # pid
+  for _ in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
 }
 short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --data "$data")
 sanitized=$(ldd "$skyward" | grep -c 'libasan\|libubsan' || true)
@@ -157,7 +179,8 @@ grep -q "child processes' CPU" stats.err || fail "--stats recording: no figure o
   fail "--stats headless: exit code $?"
 check_stats headless headless.err headless.log
 
-# Without --keys the recording answers "y" and "6" and says so. A stop signal ends it with 128 + the signal:
+# Without --keys the recording answers "y" and "6" and says so; while it records, the folder shows none of its
+# files. A stop signal ends it with 128 + the signal:
 # SIGINT and every other signal that would end the program (scripts/bench_promptness.sh measures how soon). The target that was there before
 # stays as it was, the ffmpeg child is ended, and no part file is left. With "stall", the ffmpeg child is
 # stopped first (SIGSTOP), so the recorder is blocked writing into its full pipe when the signal comes.
@@ -166,12 +189,10 @@ interrupt_case() {  # signal, stall or not
   local what="SIG$1${2:+ ($2)}" stall=${2:-} pid child
   env --default-signal=INT "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>interrupt.err &
   pid=$!
-  for _ in $(seq 300); do
-    [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4' -size +100k)" ]] && break
-    sleep 0.1
-  done
+  wait_for_video "$pid"
   child=$(pgrep -P "$pid" ffmpeg || true)
   [[ -n "$child" ]] || fail "$what: no ffmpeg child"
+  no_partial_files "$what, while recording"
   if [[ -n "$stall" && -n "$child" ]]; then
     kill -STOP "$child"
     sleep 0.5
@@ -189,6 +210,38 @@ for signal in INT HUP USR1 ALRM PIPE XFSZ; do
   interrupt_case "$signal"
 done
 interrupt_case TERM stall
+
+# SIGKILL, which no program can catch, while recording: the older target stays, and nothing else is left (the
+# ffmpeg child ends at the end of its input). On a file system without unnamed files (the preloaded
+# lib/no_tmpfile.c makes every folder such one) the part files have names and stay after a kill; the next
+# recording of that target removes them once their programs have gone.
+kill_case() {  # what, preload ("" or a library)
+  local what=$1 pid child
+  env LD_PRELOAD="$2" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$skyward" --record old.mp4 --machine unlimited --data "$data" >/dev/null 2>kill.err &
+  pid=$!
+  wait_for_video "$pid"
+  child=$(pgrep -P "$pid" ffmpeg || true)
+  [[ -n "$child" ]] || fail "$what: no ffmpeg child"
+  kill -KILL "$pid"
+  wait_or_kill "$what" "$pid" 20
+  expect_equal "$what: exit code" 137 "$code"
+  [[ -z "$child" ]] || wait_gone "$child" || { fail "$what: ffmpeg still runs"; kill -KILL "$child"; }
+  expect_equal "$what: target" "an older recording" "$(cat old.mp4)"
+}
+kill_case "SIGKILL while recording" ""
+no_partial_files "SIGKILL while recording"
+if cc -shared -fPIC -o no_tmpfile.so "$here/lib/no_tmpfile.c" -ldl 2>cc.err; then
+  kill_case "SIGKILL while recording, named part files" "$work/no_tmpfile.so"
+  for suffix in .mp4 .video.mp4 .s16; do
+    [[ -n $(find . -maxdepth 1 -name ".old.mp4.partial-*$suffix") ]] || fail "no named part file *$suffix left"
+  done
+  "$skyward" --record old.mp4 "${short_show[@]}" >/dev/null 2>after.err || fail "after a kill: exit code $?"
+  no_partial_files "the recording after a kill"
+else
+  echo "no C compiler for lib/no_tmpfile.c: the named part files are left out"
+fi
+echo "an older recording" >old.mp4
 
 # An ffmpeg that fails while recording (as on a full disk), and no ffmpeg at all: a non-zero exit code, a
 # message, and no file.
@@ -268,7 +321,7 @@ status=0
 "$skyward" --record late.mp4 "${short_show[@]}" >/dev/null 2>late.err &
 pid=$!
 for _ in $(seq 100); do
-  [[ -n "$(find . -maxdepth 1 -name '.late.mp4.partial-*.video.mp4')" ]] && break
+  pgrep -P "$pid" ffmpeg >/dev/null && break
   sleep 0.05
 done
 mkdir late.mp4
@@ -291,27 +344,29 @@ expect_equal "planted links: the linked file" "a file of someone else" "$(cat vi
 find . -maxdepth 1 -name '.planted.mp4.partial-*' -type l -delete
 no_partial_files "planted links"
 
-# Someone who can write the folder replaces the part files by links while the show runs (the video's as soon as
-# it is there, the finished file's, which stays empty until the end, too). The children write into the
-# recorder's own files through its descriptors, so the linked file stays as it was; the video is still recorded
-# and read back, but a finished file whose name is no longer the recorder's is not renamed to the target: 74.
-echo "an older recording" >old.mp4
-echo "a file of someone else" >victim
-status=0
-"$skyward" --record old.mp4 "${short_show[@]}" >/dev/null 2>swapped.err &
-pid=$!
-for _ in $(seq 200); do
-  [[ -n "$(find . -maxdepth 1 -name '.old.mp4.partial-*.video.mp4')" ]] && break
-  sleep 0.05
-done
-for part in .old.mp4.partial-*; do ln -sfn victim "$part"; done
-wait "$pid" || status=$?
-expect_equal "part files replaced by links: exit code" 74 "$status"
-grep -q "recording failed: .*partial-.*\.mp4 was replaced by another file while the show ran; old.mp4 is left" \
-  swapped.err || fail "part files replaced by links: $(cat swapped.err)"
-expect_equal "part files replaced by links: the linked file" "a file of someone else" "$(head -c 60 victim | tr -cd '[:print:]')"
-expect_equal "part files replaced by links: target" "an older recording" "$(cat old.mp4)"
-no_partial_files "part files replaced by links"
+# Named part files (on a file system without unnamed files, as lib/no_tmpfile.c makes it), which someone who can
+# write the folder replaces by links while the show runs (the video's as soon as it is there, the finished
+# file's, which stays empty until the end, too). The children write into the recorder's own files through its
+# descriptors, so the linked file stays as it was; the video is still recorded and read back, but a finished
+# file whose name is no longer the recorder's is not renamed to the target: 74.
+if [[ -e no_tmpfile.so ]]; then
+  echo "an older recording" >old.mp4
+  echo "a file of someone else" >victim
+  status=0
+  env LD_PRELOAD="$work/no_tmpfile.so" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$skyward" --record old.mp4 "${short_show[@]}" >/dev/null 2>swapped.err &
+  pid=$!
+  wait_for_file '.old.mp4.partial-*.video.mp4' 10 || true
+  for part in .old.mp4.partial-*; do ln -sfn victim "$part"; done
+  wait "$pid" || status=$?
+  expect_equal "part files replaced by links: exit code" 74 "$status"
+  grep -q "recording failed: .*partial-.*\.mp4 was replaced by another file while the show ran; old.mp4 is left" \
+    swapped.err || fail "part files replaced by links: $(cat swapped.err)"
+  expect_equal "part files replaced by links: the linked file" "a file of someone else" \
+    "$(head -c 60 victim | tr -cd '[:print:]')"
+  expect_equal "part files replaced by links: target" "an older recording" "$(cat old.mp4)"
+  no_partial_files "part files replaced by links"
+fi
 
 # ffprobe missing while ffmpeg is there: 69 before the show. An ffprobe that never stops writing, or that
 # hangs, fails the recording with 74 (its output bounded, its time limited) and the old target stays.
@@ -320,7 +375,8 @@ ln -s "$real_ffmpeg" no-probe/ffmpeg
 status=0
 env PATH="$work/no-probe" "$skyward" --record none.mp4 "${short_show[@]}" >none.out 2>none.err || status=$?
 expect_equal "no ffprobe: exit code" 69 "$status"
-grep -q 'cannot start ffprobe: not found on PATH' none.err || fail "no ffprobe: $(cat none.err)"
+grep -qF 'cannot start ffprobe: not found (the recorder needs ffmpeg and ffprobe on PATH; Debian package ffmpeg)' \
+  none.err || fail "no ffprobe: $(cat none.err)"
 [[ ! -s none.out && ! -e none.mp4 ]] || fail "no ffprobe: the show started or a file was written"
 no_partial_files "no ffprobe"
 mkdir endless hanging

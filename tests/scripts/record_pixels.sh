@@ -6,7 +6,6 @@
 #
 #   record_pixels.sh SKYWARD_BINARY DATA_FOLDER
 set -euo pipefail
-for tool in ffmpeg ffprobe python3; do
-  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
+source "$(dirname "$0")/lib/checks.sh"
+need_tools ffmpeg ffprobe python3
 exec python3 "$(dirname "$0")/pictures.py" record "$1" "$2"

@@ -7,12 +7,8 @@ source "$(dirname "$0")/lib/checks.sh"
 web_tests=$(cd "$(dirname "$0")/../web" && pwd)
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe python3
+enter_work_folder
 
 # The video frame n (from 0) as rgb24 bytes, and a frame dump doubled to the video's 640 x 400, by their MD5.
 frame_md5() {  # video, n
@@ -43,23 +39,24 @@ short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --d
 retraces=$(grep -c '^[0-9]' whole.log)
 expect_equal "whole mkv: chapters" "$(part_starts whole.log)" "$(chapters whole.mkv 1)"
 
-# The upload preset (.mp4 at 640 x 480: the 480p class, 4 Mbit/s): H.264 High in 4:2:0 with the BT.709 tags,
-# runs of at most two B-frames, a key frame every 35 frames (half the frame rate) and only there, closed GOPs,
+# The upload preset (.mp4 at 640 x 480: the 480p class, 4 Mbit/s): H.264 High in 4:2:0 with the BT.709 tags at
+# 60 frames a second, runs of at most two B-frames, a key frame every 30 frames (half the frame rate) and only
+# there, closed GOPs,
 # the bit rate asked of x264 (x264's settings in the stream) and no more in the file, AAC-LC at 48 kHz in stereo
 # at no more than 384 kbit/s and well above the 192 of the fast preset (the clip of the dot curves has music
 # throughout; the encoders spend less on these simple pictures and on a mix at 16,000 Hz, which leaves the upper
 # half of the band empty), the index (moov) before the data, and the chapters.
 "$skyward" --record upload.mp4 --record-preset upload --record-size 640x480 --record-from DotCurve \
   --record-to ElasticCurve "${short_show[@]}" >/dev/null 2>upload.err || fail "upload: exit code $? ($(cat upload.err))"
-expect_equal "upload video" "h264 High yuv420p bt709 bt709 bt709 70/1" \
+expect_equal "upload video" "h264 High yuv420p bt709 bt709 bt709 60/1" \
   "$(probe upload.mp4 v:0 codec_name,profile,pix_fmt,color_space,color_transfer,color_primaries,r_frame_rate)"
 gop=$(ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pict_type -of csv=p=0 upload.mp4 |
-  awk -F, '/^[01],[IPB]/ { if (($1 == 1) != (++n % 35 == 1)) wrong++; if ($2 == "B") { if (++run > most) most = run } else run = 0 }
+  awk -F, '/^[01],[IPB]/ { if (($1 == 1) != (++n % 30 == 1)) wrong++; if ($2 == "B") { if (++run > most) most = run } else run = 0 }
            END { print "B-frames at most", most, "in a row, key frames misplaced", wrong + 0 }')
 expect_equal "upload GOP" "B-frames at most 2 in a row, key frames misplaced 0" "$gop"
 settings=$(grep -aoE 'x264 - core.* options: [ -~]*' upload.mp4 | tr ' ' '\n' |
   grep -aE '^(bframes|open_gop|keyint|bitrate)=' | tr '\n' ' ')
-expect_equal "upload x264 settings" "bframes=2 open_gop=0 keyint=35 bitrate=4000 " "$settings"
+expect_equal "upload x264 settings" "bframes=2 open_gop=0 keyint=30 bitrate=4000 " "$settings"
 read -r bit_rate <<<"$(probe upload.mp4 v:0 bit_rate)"
 awk -v b="$bit_rate" 'BEGIN { exit !(b > 0.4 * 4000000 && b < 1.1 * 4000000) }' ||
   fail "upload video bit rate $bit_rate, asked 4000000"
@@ -71,11 +68,16 @@ moov=$(grep -aob moov upload.mp4 | head -1 | cut -d: -f1)
 mdat=$(grep -aob mdat upload.mp4 | head -1 | cut -d: -f1)
 ((moov < mdat)) || fail "upload: the index (moov at $moov) is not before the data (mdat at $mdat)"
 expect_equal "upload chapters" "$(part_starts whole.log | awk '$1 >= 802 && $1 < 1228')" "$(chapters upload.mp4 802)"
+# --record-rate 70 keeps every retrace in the upload preset, with a GOP of half a second still.
+"$skyward" --record upload70.mp4 --record-preset upload --record-rate 70 --record-size 640x480 --record-from 5 \
+  --record-to 6 "${short_show[@]}" >/dev/null 2>upload70.err || fail "upload at 70: exit code $? ($(cat upload70.err))"
+expect_equal "upload at 70: rate and frames" "70/1 70" "$(probe upload70.mp4 v:0 r_frame_rate,nb_read_packets)"
+expect_equal "upload at 70: x264's GOP" "keyint=35" "$(grep -aoE 'keyint=[0-9]+' upload70.mp4 | head -1)"
 
 # A clip from one part to another: from the dot curve's first retrace to the elastic curve's last, in frames
 # equal to the dumps of those retraces, with the sound of that stretch of the whole recording (FLAC at 16,000 Hz:
 # the stereo frames from 16000 x 801 / 70 on), and no held picture after it.
-"$skyward" --record clip.mkv --record-from dotcurve --record-to ElasticCurve "${short_show[@]}" >/dev/null \
+"$skyward" --record clip.mkv --record-from dotcurve --record-to ElasticCurve "${short_show[@]}" --stats >/dev/null \
   2>clip.err || fail "clip: exit code $? ($(cat clip.err))"
 last=$(($(awk '/^[0-9]/ && $6 == "FontScroller1" { print $1; exit }' whole.log) - 1))
 expect_equal "clip frames" $((last - 801)) "$(probe clip.mkv v:0 nb_read_packets)"
@@ -105,17 +107,26 @@ done <<'END'
 5 5.5 351 35
 END
 
-# A clip whose start the show never reaches (the short show ends in the first scroll text) is a failed recording.
-status=0
-"$skyward" --record never.mp4 --record-from PlasmaCloud "${short_show[@]}" >/dev/null 2>never.err || status=$?
-expect_equal "clip never started: exit code" 74 "$status"
-grep -q "recording failed: the show ended before --record-from PlasmaCloud; never.mp4 was not written" never.err ||
-  fail "clip never started: $(cat never.err)"
+# A clip whose start the show never reaches (the short show ends in the first scroll text), or whose end comes
+# before its start (a time and a part, which only a run of the show can order), is a bad value: 64 before
+# anything is written.
+while IFS='|' read -r what options message; do
+  status=0
+  # shellcheck disable=SC2086
+  "$skyward" --record never.mp4 $options "${short_show[@]}" >/dev/null 2>never.err || status=$?
+  expect_equal "$what: exit code" 64 "$status"
+  grep -qF -- "$message" never.err || fail "$what: $(cat never.err)"
+  [[ ! -e never.mp4 && -z $(find . -maxdepth 1 -name '.never.mp4*') ]] || fail "$what: a file was written"
+done <<'END'
+clip never started|--record-from PlasmaCloud|--record-from PlasmaCloud: the show ends at retrace
+a time's clip ending with an earlier part|--record-from 0:15 --record-to DotCurve|--record-to DotCurve comes before --record-from 0:15
+a part's clip ending at an earlier time|--record-from ElasticCurve --record-to 0:14|--record-to 0:14 comes before --record-from ElasticCurve
+END
 
 # 60 frames a second: frame k shows what the monitor showed at k / 60 s, retrace floor(7k / 6) + 1, so the
 # frames around k = 702 (six frames over seven retraces of the dot curve, each unlike the one before) leave out
 # retrace 819; the count is every 60th of a second that the retraces cover, and the music is as long.
-"$skyward" --record sixty.mkv --record-rate 60 "${short_show[@]}" --dump-frames 816-826 --dump-dir . \
+"$skyward" --record sixty.mkv --record-rate 60 "${short_show[@]}" --dump-frames 816-826 --dump-dir . --stats \
   >/dev/null 2>sixty.err || fail "60 fps: exit code $? ($(cat sixty.err))"
 expect_equal "60 fps video" "60/1 $(((6 * retraces + 6) / 7))" "$(probe sixty.mkv v:0 r_frame_rate,nb_read_packets)"
 for k in 699 700 701 702 703 704 705 706; do
@@ -127,6 +138,21 @@ done
 expect_equal "60 fps sound bytes" $((4 * (16000 * ((6 * retraces + 6) / 7) / 60))) \
   "$(ffmpeg -nostdin -v error -i sixty.mkv -map 0:a -f s16le - | wc -c)"
 expect_equal "60 fps chapters" "$(part_starts whole.log)" "$(chapters sixty.mkv 1)"
+
+# --stats of a clip and of 60 frames a second: the frames presented and those skipped as unchanged are the
+# frames that the video holds; the retraces shown are those from the clip's start to the retrace where it ended,
+# the ones before it ran unseen.
+while read -r video err ran unseen; do
+  read -r shown presented unchanged before <<<"$(awk '/retraces shown/ { s = $3 } /frames presented/ { p = $3 }
+    /skipped as unchanged/ { u = $4 } /retraces run unseen/ { b = $4 } END { print s, p, u, b + 0 }' "$err")"
+  expect_equal "$video --stats: frames presented and unchanged" "$(probe "$video" v:0 nb_read_packets)" \
+    "$((presented + unchanged))"
+  expect_equal "$video --stats: retraces shown" "$ran" "$shown"
+  expect_equal "$video --stats: retraces run unseen" "$unseen" "$before"
+done <<END
+clip.mkv clip.err $((last + 1 - 801)) 801
+sixty.mkv sixty.err $retraces 0
+END
 
 # The lossless .mkv in Debian's Chromium (tests/web/video_pixels.js): a frame of the intro picture at 640 x 480
 # (square pixels, so the browser does not scale it) shows exactly the pixels that ffmpeg decodes, which the .mkv
@@ -158,11 +184,14 @@ done <<'END'
 --record bad.mp4 --record-from Nowhere|--record-from Nowhere: neither a part of the show (StartScreen
 --record bad.mp4 --record-to 1:75|--record-to 1:75: neither a part
 --record bad.mp4 --record-from 10 --record-to 9.99|--record-to 9.99 comes before --record-from 10
+--record bad.mp4 --record-from 10 --record-to 10|--record-to 10 is the same moment as --record-from 10: an empty clip; the end must come after the start
+--record bad.mp4 --record-from 1:00 --record-to 60.000|--record-to 60.000 is the same moment as --record-from 1:00: an empty clip
+--record bad.mp4 --record-to 0|--record-to 0 is the same moment as the start: an empty clip
 --record bad.mp4 --record-from PlasmaCloud --record-to DotCurve|--record-to DotCurve comes before
 --record bad.mkv --record-preset upload|--record-preset upload makes an .mp4
 --record bad.mp4 --record-preset slow|--record-preset takes fast or upload
 --record bad.mp4 --record-rate 50|--record-rate takes 70 or 60
---record-from DotCurve --headless|go with --record
+--record-from DotCurve --headless|--record-from is an option of the recorder; it goes with --record
 END
 
 # The progress line on a terminal: the terminal's lines, with the carriage returns and erasures applied, are

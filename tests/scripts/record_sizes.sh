@@ -8,12 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib/checks.sh"
 skyward=$1
 data=$2
-for tool in ffmpeg ffprobe; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+need_tools ffmpeg ffprobe
+enter_work_folder
 
 # A short show: the intro and the first curve, then the out-of-memory stop.
 short_show=(--keys "y 6 @900 esc @1100 esc" --memory 100 --machine unlimited --data "$data")

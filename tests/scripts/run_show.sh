@@ -32,11 +32,11 @@ fi
 echo "without a display, run-show.sh printed its steps and the no-display message"
 
 [[ ${SKYWARD_WINDOW:-ON} == ON ]] || exit 0  # a build without the window has no window run
-for tool in xvfb-run xwininfo script python3; do
+for tool in Xvfb xwininfo script python3; do
   command -v $tool >/dev/null || { echo "no $tool: the window run is skipped"; exit 77; }
 done
-python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6")' 2>/dev/null ||
-  { echo "no libXtst: the window run is skipped"; exit 77; }
+lib=$(cd "$(dirname "$0")/lib" && pwd)
+python3 "$lib/xkeys.py" --available || { echo "no libXtst: the window run is skipped"; exit 77; }
 
 # Inside the X server: run-show.sh on a terminal (script's pseudo-terminal) in the folder "caller"; once the
 # window is there, Ctrl+F5 through XTest, then Ctrl+C to the program once the screenshot is written.
@@ -47,23 +47,7 @@ cd "$work/caller"
 script -qefc "echo \$\$ >'$work/pid'; exec env --default-signal=INT '$run_show' --frame-log frames.log" "$work/typescript" >/dev/null &
 terminal=$!
 for _ in $(seq 200); do xwininfo -name Skyward >/dev/null 2>&1 && break; sleep 0.05; done
-python3 - <<'PYTHON'
-import ctypes, time
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k)) for k in (b"Control_L", b"F5")]
-for down in (1, 0):
-    for code in codes if down else reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, down, 0)
-    x11.XFlush(display)
-    time.sleep(0.1)
-PYTHON
+python3 "$XKEYS" Control_L+F5
 for _ in $(seq 100); do compgen -G "skyward-*.png" >/dev/null && break; sleep 0.05; done
 sleep 0.3
 kill -INT "$(cat "$work/pid")"
@@ -71,8 +55,8 @@ wait "$terminal"
 SHELL
 mkdir "$work/caller"
 code=0
-SDL_AUDIODRIVER=dummy SKYWARD_BUILD_DIR="$build" timeout 120 \
-  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$work/in_x.sh" "$work" "$run_show" || code=$?
+SDL_AUDIODRIVER=dummy SKYWARD_BUILD_DIR="$build" XKEYS=$lib/xkeys.py timeout 120 \
+  "$lib/xvfb.sh" 1024x768 bash "$work/in_x.sh" "$work" "$run_show" || code=$?
 [[ $code == 130 ]] || fail "the window run ended with $code, not 130 (Ctrl+C): $(tail -c 600 "$work/typescript")"
 grep -q "^skyward: the window takes the keys, not this terminal" "$work/typescript" ||
   fail "no line on the terminal that says the window takes the keys"

@@ -13,8 +13,8 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-if ! command -v xvfb-run > /dev/null; then
-  echo "xvfb-run is not installed: skipped"
+if ! command -v Xvfb > /dev/null; then
+  echo "Xvfb is not installed: skipped"
   exit 77
 fi
 work=$(mktemp -d)
@@ -48,38 +48,10 @@ end_retrace=$(tail -n 1 "$work/headless.log" | awk '{print $1}')
 window_keys="$keys @$((end_retrace + 35)) esc"
 
 # Keys and window changes are sent through the X server's XTest extension when python3 and libXtst are there.
+lib=$(cd "$(dirname "$0")/lib" && pwd)
 xtest=0
-python3 -c 'import ctypes; ctypes.cdll.LoadLibrary("libXtst.so.6"); ctypes.cdll.LoadLibrary("libX11.so.6")' \
-  2> /dev/null && xtest=1
-cat > "$work/type.py" << 'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
-for chord in sys.argv[1:]:  # keysym names, "+" between keys held together; resize:WINDOW_ID:WxH
-    if chord.startswith("resize:"):
-        _, window, size = chord.split(":")
-        width, height = size.split("x")
-        x11.XResizeWindow(display, int(window, 0), int(width), int(height))
-        x11.XFlush(display)
-        time.sleep(0.3)
-        continue
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in chord.split("+")]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    x11.XFlush(display)
-    time.sleep(0.05)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.15)
-PYTHON
+python3 "$lib/xkeys.py" --available && xtest=1
+export XKEYS=$lib/xkeys.py
 
 # The window run. Inside the X server: wait for the window, note its size, grab the screen on the start screen
 # and in the middle of the first effect, then wait for the program's end.
@@ -108,15 +80,15 @@ command -v import > /dev/null && import -window root "$work/effect.png"
 # not change, only its real time does.
 if [[ $XTEST == 1 ]]; then
   window=$(awk '/Window id:/ {print $4}' "$work/geometry.txt")
-  python3 "$work/type.py" "resize:$window:640x400" Alt_L+Return Alt_L+Return Pause
+  python3 "$XKEYS" "resize:$window:640x400" Alt_L+Return Alt_L+Return Pause
   sleep 0.7
-  python3 "$work/type.py" Pause "resize:$window:1000x500" && touch "$work/changed-window"
+  python3 "$XKEYS" Pause "resize:$window:1000x500" && touch "$work/changed-window"
 fi
 wait "$pid"
 EOF
 set +e
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music.raw" FIRST_EFFECT_RETRACE=$first_effect_retrace XTEST=$xtest \
-  timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$work/in_x.sh" "$work" \
+  timeout 300 "$lib/xvfb.sh" 1024x768 bash "$work/in_x.sh" "$work" \
   "$bin" --machine unlimited --time 20:15:07.42 --data "$data" --keys "$window_keys" --frame-log "$work/window.log"
 code=$?
 set -e
@@ -151,8 +123,10 @@ for shot in start effect; do
 done
 
 # Keys typed into the window (through the X server's XTest extension, when python3 and libXtst are there): the
-# answers reach the start screen as characters, a key the prompt does not take is dropped, Ctrl+F5 writes a
-# screenshot into the current folder and no key into the program, Pause shows in the title and lets go again.
+# answers reach the start screen as characters, a key the prompt does not take is dropped, Pause shows in the
+# title, Ctrl+F5 writes a screenshot into the current folder and no key into the program, and Pause lets go
+# again. The screenshot is the picture as it is seen: in a 1280 x 960 window (4:3, so no bars) it is the
+# window's own picture, pixel for pixel (grabbed while paused, with ImageMagick), and beside it the raw picture.
 if [[ $xtest == 1 ]]; then
   cat > "$work/type_in_x.sh" << 'SHELL'
 set -u
@@ -160,28 +134,51 @@ work=$1; shift
 cd "$work/typed"
 env --default-signal=INT "$@" > "$work/typed.out" 2> "$work/typed.err" &
 pid=$!
-for _ in $(seq 1200); do xwininfo -name Skyward > /dev/null 2>&1 && break; sleep 0.05; done
-python3 "$work/type.py" a y 6 Control_L+F5 Pause
+for _ in $(seq 1200); do xwininfo -name Skyward > "$work/typed-window.txt" 2>&1 && break; sleep 0.05; done
+python3 "$XKEYS" a y 6 Pause
 sleep 0.5
 xwininfo -name "Skyward (paused)" > /dev/null 2>&1 && touch "$work/paused-title"
-python3 "$work/type.py" Pause
+python3 "$XKEYS" Control_L+F5
+for _ in $(seq 200); do
+  [[ -s $(compgen -G "skyward-*[0-9].png") && -s $(compgen -G "skyward-*-raw.png") ]] && break
+  sleep 0.05
+done
+if command -v import > /dev/null; then
+  import -window "$(awk '/Window id:/ {print $4}' "$work/typed-window.txt")" -depth 8 rgb:"$work/typed-window.rgb"
+fi
+python3 "$XKEYS" Pause
 sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 SHELL
   mkdir "$work/typed"
   set +e
-  SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    bash "$work/type_in_x.sh" "$work" "$bin" --data "$data"
+  SDL_AUDIODRIVER=dummy timeout 120 "$lib/xvfb.sh" 1600x1200 bash "$work/type_in_x.sh" "$work" "$bin" --data "$data" \
+    --window 1280x960
   code=$?
   set -e
   [[ $code == 130 ]] || { cat "$work/typed.err" >&2; fail "the typed run ended with $code, not 130 (SIGINT)"; }
   grep -qx "====> y <====" "$work/typed.out" || fail "the typed y did not reach the music question"
   grep -q "^====> 6" "$work/typed.out" || fail "the typed 6 did not reach the speed question"
-  shots=("$work"/typed/skyward-*.png)
-  [[ ${#shots[@]} == 1 && -s ${shots[0]} ]] || fail "Ctrl+F5 wrote no screenshot into the current folder"
   [[ -e $work/paused-title ]] || fail "Pause did not show in the window title"
-  echo "typed keys: answers taken, screenshot $(basename "${shots[0]}"), pause shown"
+  shots=("$work"/typed/skyward-*[0-9].png)
+  raws=("$work"/typed/skyward-*-raw.png)
+  [[ ${#shots[@]} == 1 && -s ${shots[0]} && ${#raws[@]} == 1 && -s ${raws[0]} ]] ||
+    fail "Ctrl+F5 wrote no screenshot and raw picture into the current folder: $(ls "$work/typed")"
+  [[ ${raws[0]} == "${shots[0]%.png}-raw.png" ]] || fail "the raw picture ${raws[0]} is not named after ${shots[0]}"
+  # A PNG's width and height are the big-endian numbers at bytes 16 and 20.
+  size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 "x" \
+    $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'; }
+  [[ $(size "${shots[0]}") == 1280x960 ]] || fail "the screenshot is $(size "${shots[0]}"), not 1280x960"
+  [[ $(size "${raws[0]}") == 640x400 ]] || fail "the raw picture of the text screen is $(size "${raws[0]}")"
+  if [[ -s $work/typed-window.rgb ]]; then
+    convert "${shots[0]}" -depth 8 rgb:"$work/typed-shot.rgb"
+    cmp -s "$work/typed-shot.rgb" "$work/typed-window.rgb" ||
+      fail "the screenshot is not the window's picture: $(cmp "$work/typed-shot.rgb" "$work/typed-window.rgb" 2>&1)"
+  else
+    echo "no window grab (ImageMagick's import is not installed): the screenshot's pixels are not compared"
+  fi
+  echo "typed keys: answers taken, pause shown, screenshot $(basename "${shots[0]}") as the window shows it"
 else
   echo "python3 with libXtst is not there: the typed keys are not tested"
 fi

@@ -40,11 +40,11 @@ class RecordingHost : public HeadlessHost {
     if (run_->on_retrace) run_->on_retrace(shown.retrace);
   }
   void ConsoleLine(const std::string& /*line*/) override {}
-  bool StartSound(uint32_t mix_rate_hz, SoundMixer /*mixer*/) override {
+  bool OpenSound(uint32_t mix_rate_hz, SoundMixer /*mixer*/) override {
     run_->sound_events.push_back({run_->frames.size(), ShowStep, mix_rate_hz});
     return true;
   }
-  void StopSound() override { run_->sound_events.push_back({run_->frames.size(), ShowStep, 0}); }
+  void CloseSound() override { run_->sound_events.push_back({run_->frames.size(), ShowStep, 0}); }
 
  private:
   TestRun* run_;
@@ -132,6 +132,11 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
 }
 
 std::string TextRow(int row) {

@@ -30,6 +30,17 @@ struct SoundEvent {
   uint32_t rate_hz;  // 0: the stop
 };
 
+// The end animation's nine frames, the tests' own table of them: the end picture (1 to 3: the picture slots 9 to
+// 11 of skyward.002), the rectangle's first column in it and its size, and its place on the screen.
+struct EndFrame {
+  int picture, source_x, width, height, screen_x, screen_y;
+};
+inline constexpr EndFrame kEndFrames[9] = {
+    {3, 0, 115, 115, 103, 43}, {3, 121, 69, 119, 126, 40}, {3, 200, 83, 72, 122, 63},
+    {2, 0, 85, 107, 107, 58},  {2, 85, 136, 156, 88, 24},  {2, 227, 91, 136, 115, 28},
+    {1, 0, 121, 121, 100, 40}, {1, 123, 109, 70, 105, 65}, {1, 231, 78, 81, 129, 60},
+};
+
 // A fresh emulated machine for one test (ResetMachine): clock at 0, text mode, empty keyboard buffer, the given
 // machine profile, free memory and time of day, the build's data files, and a headless host that records every
 // retrace and every start and stop of its sound output.
@@ -67,6 +78,9 @@ std::string MakeTempDir();
 std::string ReadTextFile(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The descriptors open in this process now (files the show must not leave open count here).
+size_t OpenDescriptors();
 
 // The characters of text-screen row `row` (0..24), without the blanks at its end.
 std::string TextRow(int row);

@@ -10,10 +10,11 @@
 //     screen's words stand legibly beside its small picture; taps answer both questions, start the sound, end the
 //     dot curve, pause and go on; after the last text screen one tap or key plays again; no control overlaps the
 //     picture or leaves the window, from 320 x 240 to 1920 x 1080;
-//   - the page is handed every picture that changed, retrace for retrace, while the show is not late, and draws
-//     the newest once at each animation frame;
-//   - the host's keys: Ctrl+F5 downloads the picture as a PNG named as the native screenshots, Pause stops the
-//     show and starts it again, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
+//   - at each animation frame that changed the picture the page is handed the last retrace's, and draws it there
+//     once; every change of the frame log is handed over within a frame while the show is not late;
+//   - the host's keys: Pause stops the show and starts it again, Ctrl+F5 and the Picture button download the
+//     paused picture as it is seen (4:3, at least 1280 x 960, in the sharp scaling) as a PNG named as the native
+//     screenshots, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
 //   - loading: a visit sends at most 750,000 bytes; every file that cannot be fetched, is cut off, damaged,
 //     larger than the show can use or a server's web page is named in a message; a file that stops coming is
 //     named with a way to fetch it again, clear of the prompt for sound; a missing data file gives the program's
@@ -163,6 +164,57 @@ async function checkScreen(decoder, sample, pixels) {
         shown.height + " pixels as they are");
 }
 
+// A downloaded screenshot decoded by the browser against the page's picture at its own size: its size, and
+// whether it is that picture in the sharp scaling: each pixel a copy of the source pixel under it or, within
+// one pixel of an edge between source pixels, a blend of its neighbours (each channel between theirs), never a
+// blur across a whole pixel; each source pixel's centre its own colour; and some blended pixels at the edges
+// (which a plain enlargement of whole pixels lacks). problem is null, or where it first fails.
+async function sharpScreenshot(page, file) {
+  const base64 = fs.readFileSync(file).toString("base64");
+  return page.evaluate(async data => {
+    const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: "image/png"}),
+                                           {colorSpaceConversion: "none", premultiplyAlpha: "none"});
+    const pw = bitmap.width, ph = bitmap.height;
+    const context = new OffscreenCanvas(pw, ph).getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const out = context.getImageData(0, 0, pw, ph).data;
+    const src = Skyward.picturePixels(), sw = Skyward.picture.width, sh = Skyward.picture.height;
+    const area = Skyward.screenshotArea();
+    const result = {width: pw, height: ph, area: area.width + " x " + area.height, source: sw + " x " + sh,
+                    blends: 0, problem: null};
+    const same = (i, j) => out[i] === src[j] && out[i + 1] === src[j + 1] && out[i + 2] === src[j + 2];
+    const near = (c, scale) => Math.abs(c - Math.round(c)) * scale < 1;
+    for (let y = 0; y < ph && !result.problem; ++y) {
+      const cy = (y + 0.5) * sh / ph, y0 = Math.max(0, Math.floor(cy - 0.5)), y1 = Math.min(sh - 1, y0 + 1);
+      for (let x = 0; x < pw; ++x) {
+        const cx = (x + 0.5) * sw / pw, x0 = Math.max(0, Math.floor(cx - 0.5)), x1 = Math.min(sw - 1, x0 + 1);
+        const i = 4 * (y * pw + x), corners = [4 * (y0 * sw + x0), 4 * (y0 * sw + x1), 4 * (y1 * sw + x0),
+                                               4 * (y1 * sw + x1)];
+        if (corners.some(j => same(i, j))) continue;
+        const between = [0, 1, 2].every(c => out[i + c] >= Math.min(...corners.map(j => src[j + c])) &&
+                                             out[i + c] <= Math.max(...corners.map(j => src[j + c])));
+        if (!between || !(near(cx, pw / sw) || near(cy, ph / sh))) {
+          result.problem = "pixel (" + x + ", " + y + ") is " + Array.from(out.slice(i, i + 3)) +
+                           (between ? ", a blend away from an edge" : ", no blend of the source pixels around it");
+          break;
+        }
+        ++result.blends;
+      }
+    }
+    for (let sy = 0; sy < sh && !result.problem; ++sy)
+      for (let sx = 0; sx < sw; ++sx) {
+        const x = Math.floor((sx + 0.5) * pw / sw), y = Math.floor((sy + 0.5) * ph / sh);
+        if (!same(4 * (y * pw + x), 4 * (sy * sw + sx))) {
+          result.problem = "the centre of source pixel (" + sx + ", " + sy + ") is not its colour";
+          break;
+        }
+      }
+    if (!result.problem && result.blends === 0) result.problem = "no blend at any edge: whole pixels only";
+    return result;
+  }, base64);
+}
+
 function samePixels(a, b) {
   if (a.width !== b.width || a.height !== b.height) return false;
   for (let i = 0; i < a.pixels.length; ++i)
@@ -308,17 +360,23 @@ async function hostKeys(browser, url) {
   await page.goto(url + "?time=" + kTime);
   await waitForStep(page, "StartScreen");
   await page.waitForFunction(() => Skyward.shown.retrace >= 5);
-  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
-  const name = download.suggestedFilename();
-  const file = path.join(work, name);
-  await download.saveAs(file);
-  const saved = await decodePng(page, file);
-  check(/^skyward-\d{8}-\d{3}\.png$/.test(name) && saved.width === 640 && saved.height === 400,
-        "Ctrl+F5 downloads the picture at its own size as " + name);
-
   await page.keyboard.press("Pause");
   await page.waitForFunction(() => Skyward.paused);
   const pausedAt = await settledRetrace(page);
+  // The paused picture as it is seen, by the key and by the Picture button.
+  for (const [how, take] of [["Ctrl+F5", () => page.keyboard.press("Control+F5")],
+                             ["the Picture button", () => page.click("#screenshot")]]) {
+    const [download] = await Promise.all([page.waitForEvent("download"), take()]);
+    const name = download.suggestedFilename();
+    const file = path.join(work, name);
+    await download.saveAs(file);
+    const shot = await sharpScreenshot(page, file);
+    check(/^skyward-\d{8}-\d{3}\.png$/.test(name) && shot.width === 1280 && shot.height === 960,
+          how + " downloads " + name + ", " + shot.width + " x " + shot.height + " (the page's area is " +
+          shot.area + ", its 4:3 area at least 1280 x 960)");
+    check(shot.problem === null, how + ": the screenshot is the shown " + shot.source + " picture in the sharp " +
+          "scaling (" + (shot.problem || shot.blends + " blended pixels at the edges") + ")");
+  }
   await page.waitForTimeout(500);
   const sample = await shownPicture(page);
   await page.keyboard.press("Pause");
@@ -402,6 +460,7 @@ async function badParameters(browser, url) {
     ["?keys=y%00zzz", "page parameter \"keys\" has a control character (U+0000)"],
     ["?utm_source=x&time=99", "--time takes HH:MM:SS.hh"],
     ["?headless&keys=y", "the key script has no more keys"],
+    ["?at=", "--start-at needs a part or a time"],
   ];
   for (const [query, message] of cases) {
     const page = await browser.newPage();
@@ -533,19 +592,22 @@ async function layouts(browser, url) {
   }
 }
 
-// The pictures handed to the page against the native frame log of the same run: over a stretch of the intro and
-// the dot curve in which the show was never late, one picture handed over for every retrace whose picture
-// changed. And the page draws at its animation frames only, each frame it asks for drawing once, the newest.
+// The pictures handed to the page against the native frame log of the same run: at each animation frame the
+// program steps the retraces due and hands over the last one's picture when it changed, and the page draws it
+// there, once, and nowhere else. From the intro into the dot curve every picture handed over is a change of the
+// frame log since the one before, and every change is handed over within a frame (at most three retraces later)
+// unless the program reported it left out.
 async function everyPicture(browser, url) {
   const page = await browser.newPage();
   await page.addInitScript(() => {
-    window.frameDraws = [];  // per animation frame: the pictures drawn in it
+    window.animationFrames = [];  // per animation frame: the pictures handed over and drawn in it
     window.drawsElsewhere = 0;
     const request = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = callback => request(time => {
-      window.drawsNow = [];
-      frameDraws.push(drawsNow);
+      const handed = typeof Skyward === "object" ? Skyward.handed.length : 0;
+      window.drawsNow = 0;
       callback(time);
+      animationFrames.push({handed: (typeof Skyward === "object" ? Skyward.handed.length : 0) - handed, drawn: drawsNow});
       window.drawsNow = null;
     });
   });
@@ -554,17 +616,17 @@ async function everyPicture(browser, url) {
   await page.evaluate(() => {
     const drawing = Skyward.drawing, draw = drawing.draw;
     drawing.draw = function(...args) {
-      if (window.drawsNow) drawsNow.push({retrace: Skyward.shown.retrace, newest: Skyward.handed.at(-1)});
+      if (window.drawsNow !== null) ++window.drawsNow;
       else ++window.drawsElsewhere;
       return draw.apply(this, args);
     };
   });
   await waitForStep(page, "DotCurve", 30000);
   // From here no test polls at animation frames: all of them are the page's.
-  await page.evaluate(() => { window.frameDraws = []; });
+  await page.evaluate(() => { window.animationFrames = []; });
   await page.waitForTimeout(5000);
   const {handed, late, frames, elsewhere} = await page.evaluate(() => ({
-    handed: Skyward.handed.slice(), late: Skyward.late.slice(), frames: frameDraws.slice(0, -1),
+    handed: Skyward.handed.slice(), late: Skyward.late.slice(), frames: animationFrames.slice(),
     elsewhere: drawsElsewhere}));
   await page.close();
   const logFile = path.join(work, "every.log");
@@ -575,26 +637,22 @@ async function everyPicture(browser, url) {
     const [a, b] = [lines[i - 1], lines[i]];
     if (b[2] !== "text" && (a[2] !== b[2] || a[3] !== b[3] || a[4] !== b[4])) changed.push(Number(b[0]));
   }
-  // The longest stretch of graphics retraces without a late one, up to the last picture handed over.
-  const first = Number(lines.find(l => l[2] !== "text")[0]), last = handed[handed.length - 1] - 1;
-  let from = first, to = first;
-  const edges = [first - 1, ...late.filter(r => r > first && r < last), last + 1];
-  for (let i = 1; i < edges.length; ++i)
-    if (edges[i] - edges[i - 1] - 2 > to - from) [from, to] = [edges[i - 1] + 1, edges[i] - 1];
-  // The first picture after a late one is handed over against the last one handed, not the one before it: the
-  // stretch starts after it.
-  from = handed.find(r => r >= from) + 1;
-  const inStretch = list => list.filter(r => r >= from && r <= to).join(",");
-  const expected = inStretch(changed), got = inStretch(handed);
-  // A second of show without lateness is enough to see a page that leaves out pictures of its own accord.
-  check(to - from >= 70 && expected === got, "retraces " + from + " to " + to + " (" + late.length +
-        " late in the run): " + got.split(",").length + " pictures handed to the page, " +
-        expected.split(",").length + " changed in the frame log");
-  const draws = frames.flat();
-  const wrong = frames.filter(f => f.length !== 1 || f[0].retrace !== f[0].newest).length;
+  // From the first graphics picture to the last one handed over; a change that the program reported left out
+  // (a late show) need not be handed over.
+  const first = Number(lines.find(l => l[2] !== "text")[0]), last = handed[handed.length - 1];
+  const inRun = list => list.filter(r => r >= first && r <= last);
+  const shown = inRun(handed), changes = inRun(changed);
+  const needless = shown.filter((r, i) => i > 0 && !changes.some(c => c > shown[i - 1] && c <= r));
+  const missed = changes.filter(c => c < last - 3 && !late.includes(c) && !shown.some(r => r >= c && r <= c + 3));
+  check(last - first > 1000 && needless.length === 0 && missed.length === 0,
+        "retraces " + first + " to " + last + " (" + late.length + " reported left out): " + shown.length +
+        " pictures handed to the page for " + changes.length + " changes in the frame log" +
+        (needless.length ? "; handed without a change: " + needless.slice(0, 5) : "") +
+        (missed.length ? "; changes not handed over within a frame: " + missed.slice(0, 5) : ""));
+  const wrong = frames.filter(f => f.handed > 1 || f.drawn !== f.handed).length;
   check(frames.length > 150 && wrong === 0 && elsewhere === 0,
-        draws.length + " pictures drawn in " + frames.length + " animation frames, " + handed.length +
-        " handed over: one a frame, the newest" + (wrong ? " (" + wrong + " frames otherwise)" : "") +
+        frames.reduce((n, f) => n + f.drawn, 0) + " pictures drawn in " + frames.length + " animation frames: " +
+        "each handed over drawn in its frame, once" + (wrong ? " (" + wrong + " frames otherwise)" : "") +
         (elsewhere ? ", " + elsewhere + " drawn outside them" : ""));
 }
 

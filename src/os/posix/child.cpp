@@ -36,6 +36,10 @@ bool OsFindProgram(const char* program) {
   return false;
 }
 
+const char* OsProgramPlaces() { return "on PATH"; }
+
+const char* OsFfmpegSource() { return "Debian package ffmpeg"; }
+
 std::string OsChildFileName(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 int OsStartChild(const char* program, const std::vector<std::string>& arguments, OsChildPipe pipe,

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <initializer_list>
+#include <iterator>
 
 #include "os/os.h"
 
@@ -42,6 +44,52 @@ void InstallStopSignals() {
     catch_unless_ignored(signal_number);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
     catch_unless_ignored(signal_number);
+}
+
+namespace {
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+}  // namespace
+
+OsWriteSignalsHeld::OsWriteSignalsHeld() {
+  sigset_t pending, block, before;
+  sigpending(&pending);
+  sigemptyset(&block);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
+    if (!sigismember(&pending, kWriteSignals[i])) {
+      taken_ |= 1u << i;
+      sigaddset(&block, kWriteSignals[i]);
+    }
+  pthread_sigmask(SIG_BLOCK, &block, &before);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
+    if ((taken_ >> i & 1) && !sigismember(&before, kWriteSignals[i])) blocked_ |= 1u << i;
+}
+
+OsWriteSignalsHeld::~OsWriteSignalsHeld() {
+  const int saved_errno = errno;  // the writes' error stays for their caller
+  sigset_t pending, unblock;
+  sigpending(&pending);
+  sigemptyset(&unblock);
+  unsigned sent = 0;  // taken, but sent by another process: a stop request, raised again below
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i) {
+    const int signal_number = kWriteSignals[i];
+    if ((taken_ >> i & 1) && sigismember(&pending, signal_number)) {
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal_number);
+      const timespec now{0, 0};
+      siginfo_t info{};
+      int taken;
+      while ((taken = sigtimedwait(&one, &info, &now)) < 0 && errno == EINTR) {
+      }
+      // A write raises its signal as the process itself would send it (see OnStopSignal).
+      if (taken == signal_number && !(info.si_code == SI_USER && info.si_pid == getpid())) sent |= 1u << i;
+    }
+    if (blocked_ >> i & 1) sigaddset(&unblock, signal_number);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  for (unsigned i = 0; i < std::size(kWriteSignals); ++i)
+    if (sent >> i & 1) raise(kWriteSignals[i]);  // to this thread
+  errno = saved_errno;
 }
 
 int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }

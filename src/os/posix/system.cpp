@@ -52,6 +52,15 @@ int OsProcessorCount() {
 #endif
 }
 
+OsWindowSystem OsFindWindowSystem() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (set("WAYLAND_DISPLAY")) return OsWindowSystem::Wayland;
+  return set("DISPLAY") ? OsWindowSystem::X11 : OsWindowSystem::None;
+}
+
 bool OsIsTerminal(int descriptor) { return isatty(descriptor) == 1; }
 
 size_t OsPageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }

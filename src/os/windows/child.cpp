@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "os/child.h"
+#include "os/os.h"
 #include "os/windows/wide.h"
 
 void CountChildTime(HANDLE process);  // os/windows/system.cpp
@@ -60,17 +61,29 @@ HANDLE Null(DWORD access) {
 }  // namespace
 
 namespace {
-// The program from PATH alone (not from the program's own or the current folder, as CreateProcess would).
+// The program beside skyward.exe (where a Windows user unpacks ffmpeg for it), then on PATH; never from the
+// current folder, as CreateProcess would look.
 bool Find(const char* program, wchar_t (&found)[MAX_PATH]) {
-  const char* path = std::getenv("PATH");
-  return path && SearchPathW(Wide(path).c_str(), Wide(program + std::string(".exe")).c_str(), nullptr, MAX_PATH,
-                             found, nullptr);
+  std::wstring folders;
+  const std::string own = OsProgramPath();
+  const size_t name_start = own.find_last_of("\\/");
+  if (name_start != std::string::npos) folders = Wide(own.substr(0, name_start));
+  if (const char* path = std::getenv("PATH")) folders += L";" + Wide(path);
+  return SearchPathW(folders.c_str(), Wide(program + std::string(".exe")).c_str(), nullptr, MAX_PATH, found,
+                     nullptr) != 0;
 }
 }  // namespace
 
 bool OsFindProgram(const char* program) {
   wchar_t found[MAX_PATH];
   return Find(program, found);
+}
+
+const char* OsProgramPlaces() { return "beside skyward.exe or on PATH"; }
+
+const char* OsFfmpegSource() {
+  return "Windows builds of ffmpeg, with ffprobe, are linked from the download page of ffmpeg.org, "
+         "https://ffmpeg.org/download.html";
 }
 
 // The file open at our descriptor by its whole path as the system resolves it now, which the child opens: a

@@ -34,6 +34,10 @@ void InstallStopSignals() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+// Windows has neither signal: a write into a closed pipe or past a quota fails without one.
+OsWriteSignalsHeld::OsWriteSignalsHeld() = default;
+OsWriteSignalsHeld::~OsWriteSignalsHeld() = default;
+
 int StopExitCode(int exit_code) { return StopSignal ? 128 + StopSignal : exit_code; }
 
 // A program of the GUI subsystem gets no console of its own: it attaches to the console of the command line that

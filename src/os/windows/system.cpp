@@ -68,6 +68,8 @@ int OsProcessorCount() {
 }
 
 // A console, not a file or pipe (nor the NUL device, which _isatty takes for a terminal).
+OsWindowSystem OsFindWindowSystem() { return OsWindowSystem::Native; }
+
 bool OsIsTerminal(int descriptor) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   DWORD mode;

@@ -12,6 +12,19 @@ finish() {  # what the checks are, what passed
   fi
   echo "$2"
 }
+# A tool that a script cannot do without: the script ends with 77, which ctest reports as skipped.
+need_tools() {  # tool...
+  local tool
+  for tool; do
+    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  done
+}
+# The script's temporary folder, $work, removed at its end, and made the current folder.
+enter_work_folder() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+}
 # A check of a value, and the entries of a stream of a video file (ffprobe), blank-separated.
 expect_equal() {  # what, expected, actual
   [[ "$2" == "$3" ]] || fail "$1: expected $2, got $3"
@@ -41,6 +54,17 @@ wait_or_kill() {  # what, pid, seconds
   fi
   code=0
   wait "$2" || code=$?
+}
+# Waits up to the given seconds for a file of the current folder whose name matches the pattern and that passes
+# find's further tests (-size +100k); returns 1 when none came.
+wait_for_file() {  # pattern, seconds, find's tests...
+  local pattern=$1 ticks=$(($2 * 20)) tick
+  shift 2
+  for ((tick = 0; tick < ticks; ++tick)); do
+    [[ -n $(find . -maxdepth 1 -name "$pattern" "$@" -print -quit) ]] && return 0
+    sleep 0.05
+  done
+  return 1
 }
 # Waits until the program pid catches the signal (its handler is installed: the process has started), so that a
 # signal sent next meets the program and not a process still loading. Fails after the given seconds.
