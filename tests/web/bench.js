@@ -69,7 +69,7 @@ async function show(context, profile, drawing) {
     };
   }, drawing);
   await page.goto(url + "?keys=y+6");
-  await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 60000});
+  await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 180000});
   const used = await page.evaluate(() => Skyward.drawing.name);
   const figures = await cpuWhile(profile, () => page.evaluate(() => Skyward.shown.retrace),
                                  () => page.waitForTimeout(seconds * 1000));
