@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "os/os.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/sound.h"
@@ -156,7 +157,7 @@ void MusicPlay(uint16_t& status, uint16_t device, uint16_t rate, uint16_t skip_v
   const size_t free_bytes = size_t{FreeParagraphs()} * kParagraphBytes;
   int error = 0;
   if (!ReadWholeFile(file_name, free_bytes, &bytes, &error) || bytes.empty()) {
-    TellNoMusic(file_name + (error ? std::string(" cannot be read (") + std::strerror(error) + ")" : " is empty"));
+    TellNoMusic(file_name + (error ? " cannot be read (" + OsErrorText(error) + ")" : " is empty"));
     status = kMusicFileFailed;
     return;
   }

@@ -10,6 +10,8 @@
 // The error number of a failed file request as Linux numbers it, which for the file errors is the DOS error
 // number too (2 for a missing file).
 int OsErrorNumber(int error_number);
+// The system's words for an error number as OsErrorNumber gives it ("No such file or directory" for 2).
+std::string OsErrorText(int error_number);
 
 // The system's monotonic clock in nanoseconds, for the hosts that keep the virtual clock in step with real time.
 int64_t OsMonotonicNs();

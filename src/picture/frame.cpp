@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -10,15 +11,19 @@
 
 extern const uint8_t ConsoleFont[256][16];
 
+static_assert(std::endian::native == std::endian::little, "PixelOrder::RgbaBytes is red in the lowest byte");
+
 const std::array<uint32_t, 256>& ColourTable::Of(const std::array<uint8_t, 768>& dac) {
-  if (made_ && dac == dac_) return argb_;
+  if (made_ && dac == dac_) return pixels_;
   for (int entry = 0; entry < 256; ++entry) {
     const uint8_t* c = &dac[3 * static_cast<size_t>(entry)];
-    argb_[entry] = 0xFF000000u | uint32_t{Scale6To8(c[0])} << 16 | uint32_t{Scale6To8(c[1])} << 8 | Scale6To8(c[2]);
+    const uint32_t red = Scale6To8(c[0]), green = Scale6To8(c[1]), blue = Scale6To8(c[2]);
+    pixels_[entry] = order_ == PixelOrder::Argb ? 0xFF000000u | red << 16 | green << 8 | blue
+                                              : 0xFF000000u | blue << 16 | green << 8 | red;
   }
   dac_ = dac;
   made_ = true;
-  return argb_;
+  return pixels_;
 }
 
 int FrameWidth(const FrameRecord& frame) { return frame.view == DisplayView::Text ? kTextPixelWidth : kScreenWidth; }

@@ -14,14 +14,21 @@ constexpr int kTextPixelHeight = 400;  // 25 rows of 16 pixels
 // A 6-bit DAC component shown at 8 bits: round(v * 255 / 63).
 constexpr uint8_t Scale6To8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
-// The 256 DAC entries as 0xAARRGGBB, made again only when the palette has changed since the last call.
+// How a colour lies in a 32-bit pixel: 0xAARRGGBB (the window's and the recorder's), or the bytes red, green,
+// blue, alpha in memory (a web page's image data and textures).
+enum class PixelOrder { Argb, RgbaBytes };
+
+// The 256 DAC entries as 32-bit pixels in one order, made again only when the palette has changed since the
+// last call.
 class ColourTable {
  public:
+  explicit ColourTable(PixelOrder order = PixelOrder::Argb) : order_(order) {}
   const std::array<uint32_t, 256>& Of(const std::array<uint8_t, 768>& dac);
 
  private:
+  PixelOrder order_;
   std::array<uint8_t, 768> dac_{};
-  std::array<uint32_t, 256> argb_{};
+  std::array<uint32_t, 256> pixels_{};
   bool made_ = false;
 };
 

@@ -14,6 +14,8 @@
 
 class FramePainter {
  public:
+  // The pixels in this order (black is the same in both).
+  explicit FramePainter(PixelOrder order = PixelOrder::Argb) : colours_(order) {}
   // A picture of this size (black bars included); the next Paint draws all of it.
   void Configure(int width, int height, bool integer_scale);
   // A video frame of this size that the picture fills (its shape on screen is the container's business).

@@ -4,6 +4,7 @@
 
 constexpr uint32_t kParagraphBytes = 16;
 constexpr uint32_t kDefaultFreeMemoryKb = 600;  // a DOS 5 machine with DOS loaded high and few TSRs
+constexpr uint32_t kMostFreeMemoryKb = 1024;     // the most a machine is given (--memory): its first megabyte
 
 // Sets the free conventional memory (the host's --memory), releasing nothing.
 void SetFreeMemoryKb(uint32_t kb);

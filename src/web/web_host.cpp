@@ -30,6 +30,7 @@
 #include "host/program.h"
 #include "host/real_time_host.h"
 #include "web/dom_keys.h"
+#include "web/page_picture.h"
 #include "host/screenshot.h"
 #include "os/os.h"
 #include "platform/clock.h"
@@ -42,10 +43,10 @@ EM_JS(void, web_sleep_ms, (double ms), {
 EM_JS(void, web_wait_frame, (), {
   return Asyncify.handleSleep(wakeUp => requestAnimationFrame(() => wakeUp()));
 });
-EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, const uint8_t* dac, double retrace,
-                               const char* step), {
+EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, const uint32_t* colours,
+                               double retrace, const char* step), {
   Skyward.showPicture(HEAPU8.subarray(indices, indices + width * height), width, height,
-                      HEAPU8.subarray(dac, dac + 768), retrace, UTF8ToString(step));
+                      HEAPU8.subarray(colours, colours + 1024), retrace, UTF8ToString(step));
 });
 EM_JS(void, web_picture_late, (double retrace), { Skyward.pictureLate(retrace); });
 EM_JS(void, web_text_words, (const char* words), { Skyward.textWords(UTF8ToString(words)); });
@@ -66,6 +67,7 @@ EM_JS(void, web_screenshot_area, (int* size), {
   HEAP32[(size >> 2) + 1] = area.height;
 });
 EM_JS(void, web_screenshot, (const uint8_t* png, int size), { Skyward.screenshot(HEAPU8.slice(png, png + size)); });
+EM_JS(void, web_end_held, (), { Skyward.endHeld(); });
 EM_JS(void, web_program_ended, (int exit_code, const char* frame_log), {
   Skyward.programEnded(exit_code, frame_log ? UTF8ToString(frame_log) : null);
 });
@@ -78,18 +80,19 @@ constexpr double kSoundAheadMs = 120;        // music mixed ahead of the audio c
 constexpr int kSoundChunksPerSecond = 50;
 constexpr const char* kFrameLogPath = "/frames.log";
 
-// What the page is handed of a frame: its colour indices (the text screen drawn in its font) and the DAC, which
-// the page turns into colours, and the text screen's words, for readers that cannot see the picture.
+// What the page is handed of a frame, which it draws at once: its colour indices (the text screen drawn in its
+// font) and its 256 colours as RGBA bytes, and the text screen's words, for readers that cannot see the picture.
 class PagePictures {
  public:
   void Show(const FrameRecord& frame) {
+    KeepPagePicture(frame);
     const uint8_t* indices = frame.pixels.data();
     if (frame.view == DisplayView::Text) {
       text_indices_.resize(static_cast<size_t>(kTextPixelWidth) * kTextPixelHeight);
       TextToIndices(frame, text_indices_.data());
       indices = text_indices_.data();
     }
-    web_show_picture(indices, FrameWidth(frame), FrameHeight(frame), frame.dac.data(),
+    web_show_picture(indices, FrameWidth(frame), FrameHeight(frame), colours_.Of(frame.dac).data(),
                      static_cast<double>(frame.retrace), frame.step);
     SendWords(frame);
   }
@@ -112,6 +115,7 @@ class PagePictures {
     web_text_words(words_.c_str());
   }
 
+  ColourTable colours_{PixelOrder::RgbaBytes};
   std::vector<uint8_t> text_indices_;
   std::string words_;
 };
@@ -152,11 +156,14 @@ class WebHost final : public RealTimeHost, public PageKeys {
   void KeyUp(const char* code) override { DomKeyUp(Keys(), code); }
   void ReleaseKeys() override { Keys().ReleaseAll(); }
 
-  // The last text screen stays, with DOS's prompt and its cursor, until a key. A program that ended in a
-  // graphics mode (a run-time error) wrote its message to the text screen, which a page without a terminal
-  // shows then, as the text mode shows it.
+  // The last text screen stays, with DOS's prompt and its cursor, until a key (the page is told: that key or
+  // tap plays the show again). A program that ended in a graphics mode (a run-time error) wrote its message to
+  // the text screen, which a page without a terminal shows then, as the text mode shows it.
   uint64_t HoldAfterEnd(int /*exit_code*/, DisplayView view_left) override {
-    if (view_left == DisplayView::Text) return kHoldUntilKey;
+    if (view_left == DisplayView::Text) {
+      web_end_held();
+      return kHoldUntilKey;
+    }
     FrameRecord text;
     text.retrace = LastFrame() ? LastFrame()->retrace : 0;
     RecordText(text, text.retrace);

@@ -1,16 +1,19 @@
 // Figures of the web page (scripts/bench_web.sh runs this): the time from navigation to the first picture on a
 // localhost server, and the CPU time that headless Chromium spends per second of show with the music on, drawing
-// with WebGL and with the 2D canvas.
+// with WebGL and with the 2D canvas, beside the floors of the same browser in the same run: a page with nothing
+// but an empty timer at 70 Hz (the show's retraces) and one with nothing but an empty animation-frame loop (its
+// drawing). Each is measured RUNS times, one after the other, and the runs are printed side by side.
 //
-//   node bench.js URL SECONDS
+//   node bench.js URL SECONDS RUNS
 "use strict";
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const {chromium} = require("playwright-core");
 
-const [url, secondsText] = process.argv.slice(2);
+const [url, secondsText, runsText] = process.argv.slice(2);
 const seconds = Number(secondsText || 30);
+const runs = Number(runsText || 3);
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat
 
@@ -28,6 +31,51 @@ function browserCpu(profile) {
     } catch (e) { /* the process ended meanwhile */ }
   }
   return {total, renderer};
+}
+
+// CPU in ms per second of show (or of real time, for the floors) while `wait` runs; `shown` tells the retrace.
+async function cpuWhile(profile, shown, wait) {
+  const startCpu = browserCpu(profile), startRetrace = await shown(), startWall = Date.now();
+  await wait();
+  const endCpu = browserCpu(profile), endRetrace = await shown();
+  const wall = (Date.now() - startWall) / 1000;
+  const show = startRetrace === null ? wall : (endRetrace - startRetrace) / 70;
+  const perSecond = ticks => 1000 * ticks / ticksPerSecond / show;
+  return {renderer: perSecond(endCpu.renderer - startCpu.renderer), total: perSecond(endCpu.total - startCpu.total),
+          show, wall};
+}
+
+// A page that does nothing but the loop of this script.
+async function floor(context, profile, loop) {
+  const page = await context.newPage();
+  await page.setContent("<!doctype html><title>floor</title><script>" + loop + "</script>");
+  const figures = await cpuWhile(profile, async () => null, () => page.waitForTimeout(seconds * 1000));
+  await page.close();
+  return figures;
+}
+
+// A real-time run with the music, drawn one way, from the dot curve's start on. The 2D canvas is what a browser
+// without a GPU or without WebGL2 gets; WebGL is made to run in software here.
+async function show(context, profile, drawing) {
+  const page = await context.newPage();
+  await page.addInitScript(drawing => {
+    if (drawing === "webgl") {
+      window.skywardWebGLInSoftware = true;
+      return;
+    }
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
+      return type === "webgl2" ? null : getContext.call(this, type, ...rest);
+    };
+  }, drawing);
+  await page.goto(url + "?keys=y+6");
+  await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 180000});
+  const used = await page.evaluate(() => Skyward.drawing.name);
+  const figures = await cpuWhile(profile, () => page.evaluate(() => Skyward.shown.retrace),
+                                 () => page.waitForTimeout(seconds * 1000));
+  await page.close();
+  if (used !== drawing) throw new Error("the page drew with " + used + ", not " + drawing);
+  return figures;
 }
 
 (async () => {
@@ -50,40 +98,27 @@ function browserCpu(profile) {
     console.log("navigation to first picture: median " + firsts[2].toFixed(0) + " ms (of " +
                 firsts.map(ms => ms.toFixed(0)).join(", ") + ")");
 
-    // A real-time run with the music, with each way of drawing: CPU from the dot curve's start on, for SECONDS of
-    // show. The 2D canvas is what a browser without a GPU or without WebGL2 gets.
-    for (const drawing of ["2d", "webgl"]) {
-      const page = await context.newPage();
-      // The page takes WebGL only where it runs on a GPU; here it is made to take it in software as well, or
-      // to do without it.
-      await page.addInitScript(drawing => {
-        if (drawing === "webgl") {
-          window.skywardWebGLInSoftware = true;
-          return;
-        }
-        const getContext = HTMLCanvasElement.prototype.getContext;
-        HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
-          return type === "webgl2" ? null : getContext.call(this, type, ...rest);
-        };
-      }, drawing);
-      await page.goto(url + "?keys=y+6");
-      await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 60000});
-      const used = await page.evaluate(() => Skyward.drawing.name);
-      const startCpu = browserCpu(profile);
-      const startRetrace = await page.evaluate(() => Skyward.shown.retrace);
-      const startWall = Date.now();
-      await page.waitForTimeout(seconds * 1000);
-      const endCpu = browserCpu(profile);
-      const endRetrace = await page.evaluate(() => Skyward.shown.retrace);
-      const show = (endRetrace - startRetrace) / 70;
-      const wall = (Date.now() - startWall) / 1000;
-      const perSecond = ticks => (1000 * ticks / ticksPerSecond / show).toFixed(1);
-      console.log(used + ": " + show.toFixed(1) + " s of show in " + wall.toFixed(1) +
-                  " s of real time (from the dot curve on)");
-      console.log(used + ": page (renderer): " + perSecond(endCpu.renderer - startCpu.renderer) +
-                  " ms CPU per second of show; all of Chromium: " + perSecond(endCpu.total - startCpu.total) + " ms");
-      await page.close();
-    }
+    const cases = [
+      ["floor: empty 70 Hz timer", () => floor(context, profile,
+        "const start = performance.now(); let n = 0;" +
+        "const tick = () => setTimeout(tick, Math.max(0, start + ++n * 1000 / 70 - performance.now())); tick();")],
+      ["floor: empty animation-frame loop", () => floor(context, profile,
+        "const frame = () => requestAnimationFrame(frame); frame();")],
+      ["the page, 2D canvas", () => show(context, profile, "2d")],
+      ["the page, WebGL in software", () => show(context, profile, "webgl")],
+    ];
+    const results = cases.map(() => []);
+    for (let run = 0; run < runs; ++run)
+      for (let i = 0; i < cases.length; ++i) results[i].push(await cases[i][1]());
+    console.log("CPU in ms per second of show (the floors: of real time), " + seconds + " s each, " + runs +
+                " runs in turn; headless Chromium at 960 x 800, the show from the dot curve on with music:");
+    const column = values => values.map(v => v.toFixed(0).padStart(5)).join(" ");
+    console.log("".padEnd(36) + "renderer".padEnd(6 * runs + 4) + "all of Chromium");
+    for (let i = 0; i < cases.length; ++i)
+      console.log(cases[i][0].padEnd(36) + column(results[i].map(r => r.renderer)) + "    " +
+                  column(results[i].map(r => r.total)));
+    const late = results.slice(2).flat().filter(r => r.show < 0.95 * r.wall);
+    if (late.length) console.log("(in " + late.length + " runs the show fell behind real time)");
   } finally {
     await context.close();
     fs.rmSync(profile, {recursive: true, force: true});

@@ -1,30 +1,38 @@
 // The web page in a real browser (Debian's Chromium through playwright-core), against the native program:
 //   - headless runs with fixed keys and time on two machine profiles give the native frame log byte for byte,
 //     and so does playing again;
-//   - a real-time run driven by key presses shows, at the start screen, in the intro and in the dot curve, the
-//     picture that the native program dumps for the same retrace, and WebGL and the 2D canvas draw the same
-//     screen pixels; the music plays and is not silence; a key ends the dot curve early; answered "n", no audio
+//   - a real-time run driven by key presses shows, paused at the start screen, in the intro and in the dot curve,
+//     the picture that the native program dumps for the same retrace; the screen canvas holds the native window's
+//     sharp scaling of it at the window's place, with the 2D canvas and with WebGL alike, and Chromium shows those
+//     pixels unscaled; the music plays and is not silence; a key ends the dot curve early; answered "n", no audio
 //     context is made;
-//   - a phone (touch only): taps answer both questions, start the sound, end the dot curve, pause and go on; no
-//     control overlaps the picture or leaves the window, from 320 x 240 to 1920 x 1080;
-//   - the page draws every picture that changed, retrace for retrace, while the show is not late;
+//   - a phone (touch only): the answers are finger-sized buttons with the start screen's words, and the text
+//     screen's words stand legibly beside its small picture; taps answer both questions, start the sound, end the
+//     dot curve, pause and go on; after the last text screen one tap or key plays again; no control overlaps the
+//     picture or leaves the window, from 320 x 240 to 1920 x 1080;
+//   - at each animation frame that changed the picture the page is handed the last retrace's, and draws it there
+//     once; every change of the frame log is handed over within a frame while the show is not late;
 //   - the host's keys: Pause stops the show and starts it again, Ctrl+F5 and the Picture button download the
 //     paused picture as it is seen (4:3, at least 1280 x 960, in the sharp scaling) as a PNG named as the native
 //     screenshots, Alt+Enter goes full screen, Ctrl+F8 mutes; none of them reaches the show;
-//   - loading: a visit sends at most 750,000 bytes; a file that cannot be fetched or is damaged is named in a
-//     message; a missing data file gives the program's run-time error on the text screen; without JavaScript
+//   - loading: a visit sends at most 750,000 bytes; every file that cannot be fetched, is cut off, damaged,
+//     larger than the show can use or a server's web page is named in a message; a file that stops coming is
+//     named with a way to fetch it again, clear of the prompt for sound; a missing data file gives the program's
+//     run-time error on the text screen, a missing module the native reason for no music; without JavaScript
 //     the page says what it needs;
 //   - links: parameters the page does not take are ignored; bad values and control characters give a message.
 //
-//   node web_test.js SKYWARD_BINARY DATA_FOLDER SITE_FOLDER
+//   node web_test.js SKYWARD_BINARY DATA_FOLDER SITE_FOLDER SHARP_SCALE_BINARY
 // Exits 77 (skipped) when Chromium, playwright-core or the built page is missing.
 "use strict";
 const childProcess = require("child_process");
 const fs = require("fs");
+const http = require("http");
 const os = require("os");
 const path = require("path");
+const zlib = require("zlib");
 
-const [binary, dataFolder, site] = process.argv.slice(2);
+const [binary, dataFolder, site, sharpScale] = process.argv.slice(2);
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const kTime = "20:15:07.42";
 
@@ -65,9 +73,33 @@ function startServer() {
   });
 }
 
-// A native frame dump (indexed PNG for graphics, RGB for the text screen) as RGBA bytes, decoded by the browser.
+// A server of the site whose files can be spoilt: the test names a file in faults with "stall" (half of it is
+// sent, then nothing more, the connection open) or "cut" (the connection closes after half of it).
+function startFaultServer() {
+  const faults = new Map();
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, "http://localhost").pathname) || "index.html";
+    const file = path.join(site, name);
+    if (!fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const bytes = fs.readFileSync(file);
+    response.writeHead(200, {"Content-Length": bytes.length,
+                             "Content-Type": name.endsWith(".html") ? "text/html" : "application/octet-stream"});
+    const fault = faults.get(name);
+    if (!fault) return response.end(bytes);
+    response.write(bytes.subarray(0, bytes.length >> 1));
+    if (fault === "cut") setTimeout(() => response.destroy(), 200);
+  });
+  return new Promise(resolve => server.listen(0, "127.0.0.1", () =>
+    resolve({server, faults, url: "http://127.0.0.1:" + server.address().port + "/"})));
+}
+
+// A PNG (a native frame dump: indexed for graphics, RGB for the text screen; or a screenshot), as a file or its
+// bytes, as RGBA bytes, decoded by the browser.
 async function decodePng(page, file) {
-  const base64 = fs.readFileSync(file).toString("base64");
+  const base64 = (Buffer.isBuffer(file) ? file : fs.readFileSync(file)).toString("base64");
   return page.evaluate(async data => {
     const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], {type: "image/png"}),
@@ -80,12 +112,56 @@ async function decodePng(page, file) {
   }, base64);
 }
 
-// The page's picture at its own size, the retrace it shows and how both drawings (WebGL and the 2D canvas) put
-// it on the screen canvas, read in one go so that no retrace comes between.
-function shownPicture(page) {
-  return page.evaluate(() => ({retrace: Skyward.shown.retrace, step: Skyward.shown.step,
-                               width: Skyward.picture.width, height: Skyward.picture.height,
-                               pixels: Array.from(Skyward.picturePixels()), drawings: Skyward.bothDrawings()}));
+// The page's picture with the show paused, so that no retrace comes between: the picture at its own size and the
+// retrace it shows, how both drawings (WebGL and the 2D canvas) put it on the screen canvas, the stage's size
+// and the canvas's place in it (device pixels), the canvas's pixels, and what Chromium shows there. The show
+// goes on afterwards.
+async function pausedPicture(page) {
+  await page.keyboard.press("Pause");
+  await page.waitForFunction(() => Skyward.paused);
+  await settledRetrace(page);
+  const sample = await shownPicture(page);
+  await page.keyboard.press("Pause");
+  await page.waitForFunction(() => !Skyward.paused);
+  return sample;
+}
+
+// The same of the picture shown now (the show paused, or holding still).
+async function shownPicture(page) {
+  const sample = await page.evaluate(() => {
+    const ratio = devicePixelRatio, stage = Skyward.stage.getBoundingClientRect();
+    const box = Skyward.screen.getBoundingClientRect();
+    const drawings = Skyward.bothDrawings();
+    const screen = Skyward.screenPixels();
+    let binary = "";
+    for (let i = 0; i < screen.length; i += 32768) binary += String.fromCharCode(...screen.subarray(i, i + 32768));
+    return {retrace: Skyward.shown.retrace, step: Skyward.shown.step,
+            width: Skyward.picture.width, height: Skyward.picture.height,
+            pixels: Array.from(Skyward.picturePixels()), drawings, screen: btoa(binary),
+            stage: [stage.width * ratio, stage.height * ratio],
+            place: [(box.left - stage.left) * ratio, (box.top - stage.top) * ratio, Skyward.screen.width,
+                    Skyward.screen.height],
+            box: {x: box.left, y: box.top, width: box.width, height: box.height}};
+  });
+  sample.screen = Buffer.from(sample.screen, "base64");
+  sample.shot = await page.screenshot({clip: sample.box});
+  return sample;
+}
+
+// Checks the screen canvas of a sample against the native window of the stage's size that shows the picture
+// (RGBA bytes of its own size), and what Chromium shows against the canvas.
+async function checkScreen(decoder, sample, pixels) {
+  const pictureFile = path.join(work, "picture.rgba"), scaledFile = path.join(work, "scaled.rgba");
+  fs.writeFileSync(pictureFile, Buffer.from(pixels));
+  const scale = childProcess.spawnSync(sharpScale, [...sample.stage.map(String), pictureFile, scaledFile],
+                                       {encoding: "utf8"});
+  const rect = scale.stdout.trim();
+  check(scale.status === 0 && rect === sample.place.join(" ") && fs.readFileSync(scaledFile).equals(sample.screen),
+        "at retrace " + sample.retrace + " the " + sample.drawings.drawings[0] + " screen canvas holds the native " +
+        "window's sharp scaling, at its place in the stage (" + rect + "; the page's " + sample.place.join(" ") + ")");
+  const shown = await decodePng(decoder, sample.shot);
+  check(Buffer.from(shown.pixels).equals(sample.screen), "Chromium shows those " + shown.width + " x " +
+        shown.height + " pixels as they are");
 }
 
 // A downloaded screenshot decoded by the browser against the page's picture at its own size: its size, and
@@ -193,19 +269,19 @@ async function realTimeRun(browser, url) {
   await page.goto(url + "?time=" + kTime);
   await waitForStep(page, "StartScreen");
   await page.waitForFunction(() => Skyward.shown.retrace >= 10);
-  const samples = [await shownPicture(page)];
+  const samples = [await pausedPicture(page)];
   check(samples[0].width === 640 && samples[0].height === 400, "the start screen is the 640 x 400 text screen");
   await page.keyboard.press("y");
   await page.waitForFunction(() => Skyward.keysDelivered.length >= 1);
   await page.keyboard.press("6");
   await waitForStep(page, "ShowIntroPicture");
   await page.waitForTimeout(700);
-  samples.push(await shownPicture(page));
+  samples.push(await pausedPicture(page));
   await waitForStep(page, "DotCurve", 30000);
-  await page.waitForTimeout(1500);
-  samples.push(await shownPicture(page));
+  await page.waitForTimeout(1000);
   const audio = await page.evaluate(() => Skyward.audio && {state: Skyward.audioContext.state,
                                                             rate: Skyward.audio.rate, peak: Skyward.audio.peak});
+  samples.push(await pausedPicture(page));
   check(audio && audio.state === "running", "the audio context runs (" + JSON.stringify(audio) + ")");
   check(audio && audio.rate === 16000, "the music plays at the mixing rate of answer 6, 16000 Hz");
   check(audio && audio.peak > 1000, "the music mixed since the dot curve began is not silence");
@@ -246,6 +322,7 @@ async function realTimeRun(browser, url) {
     const d = sample.drawings;
     check(d.same === true && d.drawings.length === 2, d.drawings.join(" and ") + " draw the same " +
           d.width + " x " + d.height + " screen pixels at retrace " + sample.retrace + " (" + d.differ + " differ)");
+    if (dumped) await checkScreen(decoder, sample, dumped.pixels);
   }
   await decoder.close();
 }
@@ -278,7 +355,8 @@ async function settledRetrace(page) {
 }
 
 async function hostKeys(browser, url) {
-  const page = await browser.newPage({acceptDownloads: true});
+  const page = await browser.newPage({acceptDownloads: true, viewport: {width: 1000, height: 700}});
+  await page.addInitScript(() => { window.skywardWebGLInSoftware = true; });
   await page.goto(url + "?time=" + kTime);
   await waitForStep(page, "StartScreen");
   await page.waitForFunction(() => Skyward.shown.retrace >= 5);
@@ -300,10 +378,12 @@ async function hostKeys(browser, url) {
           "scaling (" + (shot.problem || shot.blends + " blended pixels at the edges") + ")");
   }
   await page.waitForTimeout(500);
-  const stillAt = await page.evaluate(() => Skyward.shown.retrace);
+  const sample = await shownPicture(page);
   await page.keyboard.press("Pause");
-  await page.waitForFunction(r => Skyward.shown.retrace > r + 5, stillAt);
-  check(stillAt === pausedAt, "Pause holds the show (retrace " + pausedAt + " to " + stillAt + ") and lets it go on");
+  await page.waitForFunction(r => Skyward.shown.retrace > r + 5, sample.retrace);
+  check(sample.retrace === pausedAt, "Pause holds the show (retrace " + pausedAt + " to " + sample.retrace +
+        ") and lets it go on");
+  await checkScreen(page, sample, sample.pixels);
 
   await page.keyboard.press("Alt+Enter");
   await page.waitForFunction(() => document.fullscreenElement === Skyward.app, null, {timeout: 5000})
@@ -343,6 +423,32 @@ async function missingDataFile(browser, url) {
   check(result.notice.includes("skyward.002.gz") && result.notice.includes("404"),
         "the page names the file that failed: " + result.notice);
   await page.close();
+
+  // A module missing, or one that is none: the reason for no music in the native program's words, on the console
+  // and, where no other notice stands, in the notice.
+  const notModule = Buffer.from("not a module ".repeat(100));
+  for (const [what, module] of [["without skyward.003", null], ["with a skyward.003 that is no module", notModule]]) {
+    const silent = await browser.newPage();
+    await silent.route("**/skyward.003.gz", route => route.fulfill(module ? {status: 200, body: zlib.gzipSync(module)}
+                                                                         : {status: 404, body: "not found"}));
+    await silent.goto(url + "?headless&keys=y+6&machine=unlimited");
+    const reason = await silent.waitForFunction(() => Skyward.errors.find(line => line.includes("no music")), null,
+                                                {timeout: 60000}).then(handle => handle.jsonValue(), () => "none");
+    const notice = await silent.innerText("#notice");
+    await silent.close();
+    const folder = path.join(work, "data-" + (module ? "bad" : "without") + "-003");
+    fs.mkdirSync(folder);
+    for (const name of ["skyward.001", "skyward.002", "skyward.004"])
+      fs.copyFileSync(path.join(dataFolder, name), path.join(folder, name));
+    if (module) fs.writeFileSync(path.join(folder, "skyward.003"), module);
+    const nativeReason = childProcess.spawnSync(binary, ["--headless", "--data", folder, "--keys", "y 6", "--machine",
+                                                         "unlimited"], {encoding: "utf8"})
+      .stderr.split("\n").find(line => line.includes("no music"));
+    const noticed = module ? notice === "No music: " + reason.replace("skyward: no music: ", "") + "." :
+                             notice.startsWith("Not loaded: skyward.003.gz");
+    check(nativeReason && reason === nativeReason && noticed, what + " the page says as the native program: " +
+          reason + " (the notice: " + notice + ")");
+  }
 }
 
 async function badParameters(browser, url) {
@@ -369,21 +475,49 @@ async function badParameters(browser, url) {
   }
 }
 
-// A phone: touch only, no key events. Taps answer both questions (the first one starts the sound), a tap on the
-// picture ends the dot curve, the pause button holds the show and lets it go on.
+// A phone held upright: touch only, no key events. The answers are buttons with the start screen's own words,
+// large enough for a finger, and the text screen's words stand legibly beside its small picture. Taps answer
+// both questions (the first starts the sound), a tap on the picture ends the dot curve, the pause button holds
+// the show and lets it go on. A run that ends at once (no memory for the show) holds its text screen, and one tap
+// (or one key) plays the show again.
 async function phone(browser, url) {
   const context = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
   const page = await context.newPage();
   await page.goto(url + "?time=" + kTime);
-  await page.waitForFunction(() => Skyward.question() === "music");
-  await page.tap("#answers button[aria-label='Yes, with music']");
-  await page.waitForFunction(() => Skyward.question() === "speed");
-  await page.tap("#answers button:text-is('6')");
+  const speeds = native(["--keys", "y 6", "--machine", "unlimited", "--time", kTime]).stdout.split("\n")
+    .filter(line => /^[1-6]\. /.test(line));
+  for (const [question, words, questionLine, tap] of [
+    ["music", ["Yes, with music", "No music"], "[Y/N]", "Yes, with music"],
+    ["speed", speeds, "machine speed", speeds[5]]]) {
+    await page.waitForFunction(q => Skyward.question() === q, question);
+    await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const seen = await page.evaluate(() => {
+      const box = element => element.getBoundingClientRect();
+      const overlap = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+      const transcript = document.getElementById("transcript"), words = box(transcript);
+      const buttons = [...document.querySelectorAll("#panel button")];
+      return {answers: [...document.querySelectorAll("#answers button")].map(b => b.textContent),
+              small: buttons.filter(b => box(b).width < 44 || box(b).height < 44).map(b => b.textContent),
+              letter: box(Skyward.screen).width / 80,
+              words: transcript.hidden ? "" : transcript.innerText,
+              wordsSize: parseFloat(getComputedStyle(transcript).fontSize),
+              wordsClear: !overlap(words, box(Skyward.screen)) && buttons.every(b => !overlap(words, box(b))) &&
+                          words.top >= 0 && words.bottom <= innerHeight};
+    });
+    check(JSON.stringify(seen.answers) === JSON.stringify(words) && seen.small.length === 0,
+          question + " question: the answers are buttons of at least 44 x 44 CSS pixels with the words " +
+          JSON.stringify(seen.answers) + (seen.small.length ? " (too small: " + seen.small + ")" : ""));
+    check(seen.letter < 7 && seen.words.includes(questionLine) && seen.wordsSize >= 14 && seen.wordsClear,
+          question + " question: the text screen's " + seen.letter.toFixed(1) + " pixel letters have their words " +
+          "beside the picture at " + seen.wordsSize + " pixels, clear of picture and buttons");
+    await page.tap("#answers button:text-is('" + tap + "')");
+  }
   await waitForStep(page, "DotCurve", 30000);
   await page.waitForTimeout(1500);
   const audio = await page.evaluate(() => Skyward.audio && {state: Skyward.audioContext.state, peak: Skyward.audio.peak});
   check(audio && audio.state === "running" && audio.peak > 1000, "taps answer both questions and start the music (" +
         JSON.stringify(audio) + ")");
+  check(await page.isHidden("#transcript"), "the dot curve's picture stands alone");
   const box = await page.locator("#screen").boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
   // The dot curve runs at least 602 retraces (8.6 s) without a key; 1.5 s in, a tap must end it well before.
@@ -402,6 +536,25 @@ async function phone(browser, url) {
         ") and lets it go on");
   const keys = await page.evaluate(() => Skyward.keysDelivered.map(k => k.character).join(","));
   check(keys === "121,54,32", "the taps reached the show as y, 6 and space (" + keys + ")");
+  await page.close();
+
+  const short = await context.newPage();
+  await short.goto(url + "?memory=0&time=" + kTime);
+  await short.waitForFunction(() => Skyward.question() === "music");
+  await short.tap("#answers button:text-is('No music')");
+  const held = await short.waitForFunction(() => Skyward.endHeldNow && Skyward.words.includes("Not enuff free memory"),
+                                           null, {timeout: 20000}).then(() => true, () => false);
+  await short.locator("#screen").tap();
+  const again = await short.waitForFunction(() => Skyward.runs === 2 && Skyward.question() === "music", null,
+                                            {timeout: 10000}).then(() => true, () => false);
+  check(held && again, "after the last text screen one tap plays the show again from the start screen");
+  await short.tap("#answers button:text-is('No music')");
+  await short.waitForFunction(() => Skyward.endHeldNow && Skyward.words.includes("Not enuff free memory"), null,
+                              {timeout: 20000});
+  await short.keyboard.press("Enter");
+  const byKey = await short.waitForFunction(() => Skyward.runs === 3 && Skyward.question() === "music", null,
+                                            {timeout: 10000}).then(() => true, () => false);
+  check(byKey, "and so does one key");
   await context.close();
 }
 
@@ -427,7 +580,7 @@ async function layouts(browser, url) {
           if (r.left < picture.right - 0.5 && r.right > picture.left + 0.5 && r.top < picture.bottom - 0.5 &&
               r.bottom > picture.top + 0.5)
             problems.push(name + " overlaps the picture");
-          if (r.width < 40 || r.height < 32) problems.push(name + " is too small to tap");
+          if (r.width < 44 || r.height < 44) problems.push(name + " is too small for a finger");
         }
         return problems;
       });
@@ -439,14 +592,42 @@ async function layouts(browser, url) {
   }
 }
 
-// The pictures the page drew against the native frame log of the same run: over a stretch of the intro and the
-// dot curve in which the show was never late, one drawn picture for every retrace whose picture changed.
+// The pictures handed to the page against the native frame log of the same run: at each animation frame the
+// program steps the retraces due and hands over the last one's picture when it changed, and the page draws it
+// there, once, and nowhere else. From the intro into the dot curve every picture handed over is a change of the
+// frame log since the one before, and every change is handed over within a frame (at most three retraces later)
+// unless the program reported it left out.
 async function everyPicture(browser, url) {
   const page = await browser.newPage();
+  await page.addInitScript(() => {
+    window.animationFrames = [];  // per animation frame: the pictures handed over and drawn in it
+    window.drawsElsewhere = 0;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = callback => request(time => {
+      const handed = typeof Skyward === "object" ? Skyward.handed.length : 0;
+      window.drawsNow = 0;
+      callback(time);
+      animationFrames.push({handed: (typeof Skyward === "object" ? Skyward.handed.length : 0) - handed, drawn: drawsNow});
+      window.drawsNow = null;
+    });
+  });
   await page.goto(url + "?keys=y+6&machine=486dx2&time=" + kTime);
+  await page.waitForFunction(() => Skyward.picture !== null);
+  await page.evaluate(() => {
+    const drawing = Skyward.drawing, draw = drawing.draw;
+    drawing.draw = function(...args) {
+      if (window.drawsNow !== null) ++window.drawsNow;
+      else ++window.drawsElsewhere;
+      return draw.apply(this, args);
+    };
+  });
   await waitForStep(page, "DotCurve", 30000);
+  // From here no test polls at animation frames: all of them are the page's.
+  await page.evaluate(() => { window.animationFrames = []; });
   await page.waitForTimeout(5000);
-  const {drawn, late} = await page.evaluate(() => ({drawn: Skyward.drawn.slice(), late: Skyward.late.slice()}));
+  const {handed, late, frames, elsewhere} = await page.evaluate(() => ({
+    handed: Skyward.handed.slice(), late: Skyward.late.slice(), frames: animationFrames.slice(),
+    elsewhere: drawsElsewhere}));
   await page.close();
   const logFile = path.join(work, "every.log");
   native(["--keys", "y 6", "--machine", "486dx2", "--time", kTime, "--frame-log", logFile]);
@@ -456,21 +637,23 @@ async function everyPicture(browser, url) {
     const [a, b] = [lines[i - 1], lines[i]];
     if (b[2] !== "text" && (a[2] !== b[2] || a[3] !== b[3] || a[4] !== b[4])) changed.push(Number(b[0]));
   }
-  // The longest stretch of graphics retraces without a late one, up to the last picture drawn.
-  const first = Number(lines.find(l => l[2] !== "text")[0]), last = drawn[drawn.length - 1] - 1;
-  let from = first, to = first;
-  const edges = [first - 1, ...late.filter(r => r > first && r < last), last + 1];
-  for (let i = 1; i < edges.length; ++i)
-    if (edges[i] - edges[i - 1] - 2 > to - from) [from, to] = [edges[i - 1] + 1, edges[i] - 1];
-  // The first picture after a late one is drawn against the last picture drawn, not the one before it: the
-  // stretch starts after it.
-  from = drawn.find(r => r >= from) + 1;
-  const inStretch = list => list.filter(r => r >= from && r <= to).join(",");
-  const expected = inStretch(changed), got = inStretch(drawn);
-  // A second of show without lateness is enough to see a page that leaves out pictures of its own accord.
-  check(to - from >= 70 && expected === got, "retraces " + from + " to " + to + " (" + late.length +
-        " late in the run): " + got.split(",").length + " pictures drawn, " + expected.split(",").length +
-        " changed in the frame log");
+  // From the first graphics picture to the last one handed over; a change that the program reported left out
+  // (a late show) need not be handed over.
+  const first = Number(lines.find(l => l[2] !== "text")[0]), last = handed[handed.length - 1];
+  const inRun = list => list.filter(r => r >= first && r <= last);
+  const shown = inRun(handed), changes = inRun(changed);
+  const needless = shown.filter((r, i) => i > 0 && !changes.some(c => c > shown[i - 1] && c <= r));
+  const missed = changes.filter(c => c < last - 3 && !late.includes(c) && !shown.some(r => r >= c && r <= c + 3));
+  check(last - first > 1000 && needless.length === 0 && missed.length === 0,
+        "retraces " + first + " to " + last + " (" + late.length + " reported left out): " + shown.length +
+        " pictures handed to the page for " + changes.length + " changes in the frame log" +
+        (needless.length ? "; handed without a change: " + needless.slice(0, 5) : "") +
+        (missed.length ? "; changes not handed over within a frame: " + missed.slice(0, 5) : ""));
+  const wrong = frames.filter(f => f.handed > 1 || f.drawn !== f.handed).length;
+  check(frames.length > 150 && wrong === 0 && elsewhere === 0,
+        frames.reduce((n, f) => n + f.drawn, 0) + " pictures drawn in " + frames.length + " animation frames: " +
+        "each handed over drawn in its frame, once" + (wrong ? " (" + wrong + " frames otherwise)" : "") +
+        (elsewhere ? ", " + elsewhere + " drawn outside them" : ""));
 }
 
 // Links: parameters that the page does not take are ignored and named once on the console.
@@ -502,25 +685,85 @@ async function loading(browser, url) {
   check(sent > 500000 && sent <= 750000, "a visit sends " + sent + " bytes (" + files.join(", ") + ")");
   await page.close();
 
+  // Files answered wrongly: each failure named, the program's in the message, the data files' in the notice.
+  const picture = fs.readFileSync(path.join(dataFolder, "skyward.002"));
+  const missing = {status: 404, body: "not found"};
+  const webPage = {status: 200, contentType: "text/html", body: "<!DOCTYPE html>\n<html><body>Not found</body></html>"};
   const cases = [
-    ["skyward.wasm.gz", {status: 404, body: "not found"}, "#message", ["skyward.wasm.gz", "404"]],
-    ["skyward.js.gz", {status: 404, body: "not found"}, "#message", ["skyward.js.gz", "404"]],
-    ["skyward.wasm.gz", {status: 200, body: "not a program"}, "#message", ["skyward.wasm", "damaged"]],
-    ["skyward.js.gz", {status: 200, body: "}"}, "#message", ["skyward.js", "not the show's script"]],
-    ["skyward.004.gz", {status: 500, body: "oops"}, "#notice", ["skyward.004.gz", "500"]],
+    [{"skyward.wasm.gz": missing}, "#message", ["skyward.wasm.gz", "404"]],
+    [{"skyward.js.gz": missing}, "#message", ["skyward.js.gz", "404"]],
+    [{"skyward.wasm.gz": {status: 200, body: "not a program"}}, "#message", ["skyward.wasm", "damaged"]],
+    [{"skyward.js.gz": {status: 200, body: "}"}}, "#message", ["skyward.js", "not the show's script"]],
+    [{"skyward.wasm.gz": webPage}, "#message", ["skyward.wasm.gz is not the show's file", "web page"]],
+    [{"skyward.004.gz": {status: 500, body: "oops"}}, "#notice", ["skyward.004.gz", "500"]],
+    [{"skyward.001.gz": missing, "skyward.002.gz": missing, "skyward.003.gz": missing, "skyward.004.gz": missing},
+     "#notice", ["skyward.001.gz", "skyward.002.gz", "skyward.003.gz", "skyward.004.gz"]],
+    [{"skyward.002.gz": {status: 200, body: zlib.gzipSync(picture).subarray(0, 20000)}}, "#notice",
+     ["skyward.002.gz is damaged (it does not unpack)"]],
+    [{"skyward.002.gz": webPage}, "#notice", ["skyward.002.gz is not the show's file", "web page"]],
+    // 64 MiB from 64 KB; one byte more than the catalogue's pictures; a module larger than the machine's memory.
+    [{"skyward.001.gz": {status: 200, body: zlib.gzipSync(Buffer.alloc(64 << 20))}}, "#notice",
+     ["skyward.001.gz is not the show's file", "199,808"]],
+    [{"skyward.002.gz": {status: 200, body: zlib.gzipSync(Buffer.concat([picture, Buffer.alloc(1)]))}}, "#notice",
+     ["skyward.002.gz is not the show's file", "778,752"]],
+    [{"skyward.003.gz": {status: 200, body: zlib.gzipSync(Buffer.alloc((1 << 20) + 1))}}, "#notice",
+     ["skyward.003.gz is not the show's file", "1,048,576"]],
   ];
-  for (const [file, response, where, words] of cases) {
+  for (const [answers, where, words] of cases) {
     const page = await browser.newPage();
-    await page.route("**/" + file, route => route.fulfill(response));
+    for (const [file, response] of Object.entries(answers))
+      await page.route("**/" + file, route => route.fulfill(response));
     await page.goto(url);
     const text = await page.waitForFunction(([selector, words]) => {
       const element = document.querySelector(selector);
       return element.getClientRects().length > 0 && words.every(w => element.innerText.includes(w)) && element.innerText;
     }, [where, words], {timeout: 20000}).then(handle => handle.jsonValue(), () => "nothing");
-    check(text !== "nothing", file + " answered with " + response.status + " " + JSON.stringify(response.body) +
-          ": the page shows " + JSON.stringify(text.split("\n")[0]));
+    const what = Object.entries(answers).map(([file, r]) => file + " " + r.status + " (" + r.body.length + " bytes)");
+    check(text !== "nothing", what.join(", ") + ": the page shows " + JSON.stringify(text.split("\n")[0]));
     await page.close();
   }
+
+  // A server that stops: a file cut off is named, and one that stops sending is named as the file that waits,
+  // with a way to fetch it again; the prompt for sound leaves the loading line and the links clear.
+  const {server, faults, url: faultUrl} = await startFaultServer();
+  faults.set("skyward.003.gz", "cut");
+  const cut = await browser.newPage();
+  await cut.goto(faultUrl);
+  const cutText = await cut.waitForFunction(() => document.getElementById("notice").innerText, null, {timeout: 20000})
+    .then(handle => handle.jsonValue(), () => "nothing");
+  check(/skyward\.003\.gz was cut off after \d+ of \d+ KB/.test(cutText), "a connection cut short: " + cutText);
+  await cut.close();
+  faults.clear();
+  faults.set("skyward.004.gz", "stall");
+  const stalled = await browser.newPage({viewport: {width: 390, height: 844}});
+  await stalled.addInitScript(() => { window.skywardStallMs = 1500; });
+  await stalled.goto(faultUrl + "?keys=y+6");
+  const waiting = await stalled.waitForFunction(() => !document.getElementById("stalled").hidden && {
+    loading: document.getElementById("loading-text").innerText, stalled: document.getElementById("stalled").innerText},
+    null, {timeout: 20000}).then(handle => handle.jsonValue(), () => null);
+  check(waiting && waiting.loading.startsWith("Loading skyward.004:") &&
+        /skyward\.004\.gz has sent nothing for 1.5 s \(\d+ of \d+ KB so far\)/.test(waiting.stalled) &&
+        waiting.stalled.includes("Try again"),
+        "a file that stops coming is named: " + JSON.stringify(waiting));
+  const overlaps = await stalled.evaluate(() => {
+    const box = element => element.getBoundingClientRect();
+    const prompt = box(document.getElementById("prompt"));
+    return ["#loading-text", "#stalled", "#loading a"].filter(selector => {
+      const r = box(document.querySelector(selector));
+      return r.left < prompt.right && r.right > prompt.left && r.top < prompt.bottom && r.bottom > prompt.top;
+    });
+  });
+  check(overlaps.length === 0 && await stalled.isVisible("#prompt"),
+        "the prompt for sound covers nothing of the loading" +
+        (overlaps.length ? " (it covers " + overlaps + ")" : ""));
+  faults.clear();
+  await stalled.click("#stalled button");
+  const started = await stalled.waitForFunction(() => Skyward.shown !== null, null, {timeout: 20000})
+    .then(() => true, () => false);
+  check(started && await stalled.isVisible("#prompt"), "Try again fetches it anew and the show starts, " +
+        "the prompt still waiting for its tap");
+  await stalled.close();
+  server.close();
 
   const context = await browser.newContext({javaScriptEnabled: false});
   const off = await context.newPage();

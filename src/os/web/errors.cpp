@@ -1,18 +1,27 @@
 #include <cerrno>
+#include <cstring>
 
 #include "os/os.h"
 
-// The browser build's C library numbers its errors its own way.
+namespace {
+
+// The browser build's C library numbers its errors its own way: its number of each file error, and Linux's.
+struct Numbers {
+  int browser, linux_number;
+};
+constexpr Numbers kFileErrors[] = {{ENOENT, 2},   {EIO, 5},     {EBADF, 9},   {EACCES, 13},
+                                   {ENOTDIR, 20}, {EISDIR, 21}, {EINVAL, 22}, {EMFILE, 24}};
+
+}  // namespace
+
 int OsErrorNumber(int error_number) {
-  switch (error_number) {
-    case ENOENT: return 2;
-    case EIO: return 5;
-    case EBADF: return 9;
-    case EACCES: return 13;
-    case ENOTDIR: return 20;
-    case EISDIR: return 21;
-    case EINVAL: return 22;
-    case EMFILE: return 24;
-    default: return error_number;
-  }
+  for (const Numbers& numbers : kFileErrors)
+    if (numbers.browser == error_number) return numbers.linux_number;
+  return error_number;
+}
+
+std::string OsErrorText(int error_number) {
+  for (const Numbers& numbers : kFileErrors)
+    if (numbers.linux_number == error_number) return std::strerror(numbers.browser);
+  return std::strerror(error_number);
 }
