@@ -27,6 +27,7 @@ class ClockHost final : public RealTimeHost {
 
   int64_t now = 0;
   bool sleep_halfway = false;
+  int64_t frame_period = 0;  // the page's way: every sleep wakes at the next animation frame of this period
   std::map<uint64_t, int64_t> work_ns;              // real time that the step of a retrace takes
   std::function<void(ClockHost&)> events;           // looked at on every poll
   struct Stepped {
@@ -45,8 +46,12 @@ class ClockHost final : public RealTimeHost {
  protected:
   int64_t NowNs() override { return now; }
   void SleepUntilNs(int64_t due_ns) override {
-    if (due_ns > now) now = sleep_halfway ? now + (due_ns - now + 1) / 2 : due_ns;
+    if (frame_period)
+      now = (now / frame_period + 1) * frame_period;
+    else if (due_ns > now)
+      now = sleep_halfway ? now + (due_ns - now + 1) / 2 : due_ns;
   }
+  int64_t WakePeriodNs() const override { return frame_period ? frame_period : RealTimeHost::WakePeriodNs(); }
   void PollEvents() override {
     if (events) events(*this);
   }
@@ -199,6 +204,29 @@ TEST(RealTime, APictureLeftOutBeforeAStillOneIsDrawnWithIt) {
   late.work_ns[stall] = 30 * kMs;
   RunUntil(late, 12'000 * kMs);
   EXPECT_EQ(late.left_out, std::vector<uint64_t>{stall + 1});
+  EXPECT_FALSE(ShowsAStalePicture(late));
+}
+
+TEST(RealTime, ASlowerScreenLeavesNothingOutUntilTheShowFallsBehindIt) {
+  // At 60 animation frames a second, one wake in six steps two retraces: the first of them was never late.
+  constexpr int64_t kSixtiethNs = 16'666'667;
+  ResetMachine(MachineSetupOf(ShowOptions()));
+  ClockHost on_time(ShowOptions(), Keys("y 6"));
+  on_time.frame_period = kSixtiethNs;
+  RunUntil(on_time, 20'000 * kMs);
+  ASSERT_GT(on_time.stepped.size(), 1300u);
+  EXPECT_EQ(on_time.left_out, std::vector<uint64_t>{});
+  EXPECT_FALSE(ShowsAStalePicture(on_time));
+  // A stall of three frames, in the dot curve that changes at every retrace: what was due before the wake
+  // before is left out.
+  ResetMachine(MachineSetupOf(ShowOptions()));
+  ClockHost late(ShowOptions(), Keys("y 6"));
+  late.frame_period = kSixtiethNs;
+  const uint64_t stall = 14 * kRetracesPerSecond;
+  late.work_ns[stall] = 3 * kSixtiethNs;
+  RunUntil(late, 20'000 * kMs);
+  EXPECT_FALSE(late.left_out.empty());
+  for (const uint64_t retrace : late.left_out) EXPECT_TRUE(retrace > stall && retrace < stall + 6) << retrace;
   EXPECT_FALSE(ShowsAStalePicture(late));
 }
 

@@ -1,5 +1,6 @@
 #include "host/real_time_host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/key_script.h"
@@ -85,12 +86,14 @@ int64_t RealTimeHost::Tick(int64_t now_ns) {
   }
   int stepped = 0;
   bool late = false;
+  const int64_t late_after_ns = std::max(kFrameNs, WakePeriodNs());
   for (;;) {
     const uint64_t show_ns = RetraceTimeNs(NextRetrace);
     const int64_t due_ns = pacer_.Due(show_ns, now_ns);
     if (due_ns > now_ns || stepped > kMostSkipped) break;
     // Another retrace is due before the picture stepped last could be shown: a late show leaves it out. (The
-    // retraces that a slower screen, the page's animation frames, cannot show in time are not late.)
+    // retraces that a slower screen, the page's animation frames, cannot show in time are not late: only a
+    // picture due before the wake before this one is.)
     if (stepped > 0 && late && !PictureUnchanged()) {
       CountLeftOut();
       PictureLeftOut(frame_->retrace);
@@ -98,7 +101,7 @@ int64_t RealTimeHost::Tick(int64_t now_ns) {
     while (const std::optional<PcKeyPress> press = keys_.NextRepeat(show_ns)) Deliver(*press);
     if (!stepper()->Step()) return now_ns;
     ++stepped;
-    late = now_ns - due_ns > kFrameNs;
+    late = now_ns - due_ns > late_after_ns;
   }
   if (stepped > 0) ShowPicture(changed_since_drawn_);
   if (after_answers_.Set() && Answered()) {

@@ -44,6 +44,10 @@ class RealTimeHost : public HeadlessHost {
   // The host's clock and its wait: the system's, or a test's own.
   virtual int64_t NowNs() { return OsMonotonicNs(); }
   virtual void SleepUntilNs(int64_t due_ns) { OsSleepUntilNs(due_ns); }
+  // The time between two wakes of the loop when it keeps up: a retrace overdue by more than that (and by more
+  // than a retrace) should have been shown at the wake before, and one stepped over after it is left out. The
+  // window wakes at each retrace; the page at the browser's animation frames, which may come more slowly.
+  virtual int64_t WakePeriodNs() const { return static_cast<int64_t>(RetraceTimeNs(1)); }
   // The host's events since the last wake: keys go to OnKeys, the rest (the window's changes) is the host's.
   virtual void PollEvents() = 0;
   // Paused: waits up to timeout_ns for the host's events and handles them.

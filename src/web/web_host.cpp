@@ -14,6 +14,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -177,9 +178,12 @@ class WebHost final : public RealTimeHost, public PageKeys {
   // retrace is due; and meanwhile the music is mixed ahead.
   void SleepUntilNs(int64_t /*due_ns*/) override {
     FeedSound();
-    web_wait_frame();
+    WaitFrame();
   }
-  void WaitForEvents(int64_t /*timeout_ns*/) override { web_wait_frame(); }
+  void WaitForEvents(int64_t /*timeout_ns*/) override { WaitFrame(); }
+  // The animation frames come at the screen's rate (60 a second on most, slower than the retraces): the median
+  // of the last intervals between them, which a hidden page's long gap or one slow frame does not move.
+  int64_t WakePeriodNs() const override { return frame_period_ns_; }
   // The page's events come as calls between the animation frames (KeyDown and the others).
   void PollEvents() override {}
 
@@ -240,6 +244,24 @@ class WebHost final : public RealTimeHost, public PageKeys {
     }
   }
 
+  void WaitFrame() {
+    web_wait_frame();
+    const int64_t now_ns = NowNs();
+    if (last_frame_ns_ != 0) {
+      intervals_[frames_seen_++ % intervals_.size()] = now_ns - last_frame_ns_;
+      std::array<int64_t, kIntervalsKept> sorted = intervals_;
+      const size_t kept = std::min(frames_seen_, sorted.size());
+      std::nth_element(sorted.begin(), sorted.begin() + kept / 2, sorted.begin() + kept);
+      frame_period_ns_ = sorted[kept / 2];
+    }
+    last_frame_ns_ = now_ns;
+  }
+
+  static constexpr size_t kIntervalsKept = 15;
+  std::array<int64_t, kIntervalsKept> intervals_{};
+  size_t frames_seen_ = 0;
+  int64_t last_frame_ns_ = 0;
+  int64_t frame_period_ns_ = RealTimeHost::WakePeriodNs();
   PagePictures pictures_;
   SoundMixer mixer_ = nullptr;
   uint32_t mix_rate_hz_ = 0;
