@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web page's figures: the bytes that a plain static server sends for a visit (goal: at most 750,000), the
-# time from navigation to the first picture on a localhost server (goal: under 300 ms) and the CPU time that
+# time from navigation to the first picture on a localhost server (goal: under 300 ms; with ?at=EndAnimation on
+# the 486dx2 profile, under 2 s), from Ctrl+PgDn in the dot curve to the next part's picture, and the CPU time that
 # headless Chromium spends per second of show, with the music on, drawing with WebGL and with the 2D canvas, RUNS
 # times each, beside the floors measured in the same run (an empty 70 Hz timer, an empty animation-frame loop).
 # With Xvfb installed, the native window host's figure follows for comparison (scripts/bench_window.sh).

@@ -233,6 +233,13 @@ void RealTimeHost::JumpToPart(int part) {
   }
 }
 
+std::string RealTimeHost::AnswerScript() {
+  std::string script;
+  if (!Answered()) return script;
+  for (const ScriptedKey& key : AnswerKeys()) script += (script.empty() ? "" : " ") + std::string(1, key.character);
+  return script;
+}
+
 bool RealTimeHost::GivenUp(int64_t* ns, uint64_t* presentations) const {
   *ns = pacer_.GivenUpNs();
   *presentations = pacer_.GivenUpPresentations();

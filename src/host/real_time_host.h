@@ -5,6 +5,7 @@
 // host's own keys and the PC's key repeat, and the jumps to another part with the unseen run before it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/headless_host.h"
@@ -34,6 +35,8 @@ class RealTimeHost : public HeadlessHost {
   // A jump to a part (its place in kShowParts; 0 the start screen) asked for by the host's own controls (the
   // page's list of parts), made at the next wake as the jump keys' are.
   void JumpToPartAsked(int part);
+  // The viewer's answers at the start screen as a key script ("y 6"); empty while it still asks.
+  static std::string AnswerScript();
 
   static constexpr int kMostSkipped = 6;  // a late show still shows every seventh retrace
   static constexpr int64_t kUnseenSliceNs = 20'000'000;  // an unseen run, between two looks at the host's events

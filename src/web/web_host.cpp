@@ -33,6 +33,7 @@
 #include "web/dom_keys.h"
 #include "web/page_picture.h"
 #include "host/screenshot.h"
+#include "host/show_point.h"
 #include "os/os.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -50,6 +51,7 @@ EM_JS(void, web_show_picture, (const uint8_t* indices, int width, int height, co
                       HEAPU8.subarray(colours, colours + 1024), retrace, UTF8ToString(step));
 });
 EM_JS(void, web_picture_late, (double retrace), { Skyward.pictureLate(retrace); });
+EM_JS(void, web_moment, (int part, const char* answers), { Skyward.moment(part, UTF8ToString(answers)); });
 EM_JS(void, web_text_words, (const char* words), { Skyward.textWords(UTF8ToString(words)); });
 EM_JS(void, web_key_delivered, (double retrace, int character, int scan), {
   Skyward.keysDelivered.push({retrace: retrace, character: character, scan: scan});
@@ -121,13 +123,14 @@ class PagePictures {
   std::string words_;
 };
 
-// The page's key events, for the host that shows the show.
+// The page's key events and its list of parts, for the host that shows the show.
 class PageKeys {
  public:
   virtual ~PageKeys() = default;
   virtual bool KeyDown(const char* code, const char* key, KeyModifiers modifiers, bool repeat) = 0;
   virtual void KeyUp(const char* code) = 0;
   virtual void ReleaseKeys() = 0;
+  virtual void JumpTo(int part) = 0;
 };
 
 PageKeys* page_keys = nullptr;
@@ -156,6 +159,7 @@ class WebHost final : public RealTimeHost, public PageKeys {
   }
   void KeyUp(const char* code) override { DomKeyUp(Keys(), code); }
   void ReleaseKeys() override { Keys().ReleaseAll(); }
+  void JumpTo(int part) override { JumpToPartAsked(part); }
 
   // The last text screen stays, with DOS's prompt and its cursor, until a key (the page is told: that key or
   // tap plays the show again). A program that ended in a graphics mode (a run-time error) wrote its message to
@@ -189,6 +193,7 @@ class WebHost final : public RealTimeHost, public PageKeys {
 
   bool DrawPicture(const FrameRecord& frame, bool changed) override {
     if (changed) pictures_.Show(frame);
+    TellMoment();
     return false;
   }
   void SendPicture() override {}
@@ -244,6 +249,15 @@ class WebHost final : public RealTimeHost, public PageKeys {
     }
   }
 
+  // The page's list of parts and its share link follow the part on the screen and the viewer's answers.
+  void TellMoment() {
+    const std::string answers = AnswerScript();
+    if (Part() == told_part_ && answers == told_answers_) return;
+    told_part_ = Part();
+    told_answers_ = answers;
+    web_moment(told_part_, told_answers_.c_str());
+  }
+
   void WaitFrame() {
     web_wait_frame();
     const int64_t now_ns = NowNs();
@@ -257,6 +271,8 @@ class WebHost final : public RealTimeHost, public PageKeys {
     last_frame_ns_ = now_ns;
   }
 
+  int told_part_ = -1;
+  std::string told_answers_;
   static constexpr size_t kIntervalsKept = 15;
   std::array<int64_t, kIntervalsKept> intervals_{};
   size_t frames_seen_ = 0;
@@ -341,6 +357,17 @@ EMSCRIPTEN_KEEPALIVE void SkywardKeyUp(const char* code) {
 
 EMSCRIPTEN_KEEPALIVE void SkywardReleaseKeys() {
   if (page_keys) page_keys->ReleaseKeys();
+}
+
+// The page's list of parts: their names in their order, separated by blanks, and a jump to one (its place in
+// that list), made as the jump keys make theirs.
+EMSCRIPTEN_KEEPALIVE const char* SkywardPartNames() {
+  static const std::string names = PartNames();
+  return names.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void SkywardJumpTo(int part) {
+  if (page_keys) page_keys->JumpTo(part);
 }
 
 }  // extern "C"

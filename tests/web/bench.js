@@ -1,5 +1,6 @@
 // Figures of the web page (scripts/bench_web.sh runs this): the time from navigation to the first picture on a
-// localhost server, and the CPU time that headless Chromium spends per second of show with the music on, drawing
+// localhost server, at the start and with ?at=EndAnimation (486dx2), and from Ctrl+PgDn in the dot curve to the
+// next part's first picture; and the CPU time that headless Chromium spends per second of show with the music on, drawing
 // with WebGL and with the 2D canvas, beside the floors of the same browser in the same run: a page with nothing
 // but an empty timer at 70 Hz (the show's retraces) and one with nothing but an empty animation-frame loop (its
 // drawing). Each is measured RUNS times, one after the other, and the runs are printed side by side.
@@ -78,25 +79,57 @@ async function show(context, profile, drawing) {
   return figures;
 }
 
+// Five loads with an empty cache: the milliseconds from navigation to the first picture, sorted.
+async function firstPictures(context, query) {
+  const firsts = [];
+  for (let i = 0; i < 5; ++i) {
+    const page = await context.newPage();
+    const session = await context.newCDPSession(page);
+    await session.send("Network.setCacheDisabled", {cacheDisabled: true});
+    await page.goto(url + query);
+    await page.waitForFunction(() => Skyward.firstFrameMs !== null, null, {timeout: 60000});
+    firsts.push(await page.evaluate(() => Skyward.firstFrameMs));
+    await page.close();
+  }
+  return firsts.sort((a, b) => a - b);
+}
+
+// Five jumps by Ctrl+PgDn from the dot curve: the milliseconds from the key to the next part's first picture.
+async function jumps(context) {
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const page = await context.newPage();
+    await page.goto(url + "?keys=y+6&machine=486dx2");
+    await page.waitForFunction(() => Skyward.shown && Skyward.shown.step === "DotCurve", null, {timeout: 60000});
+    await page.evaluate(() => {
+      const show = Skyward.showPicture;
+      window.jumpMs = null;
+      Skyward.showPicture = function(...args) {
+        show.apply(this, args);
+        if (window.jumpFrom && this.shown.step === "ElasticCurve" && window.jumpMs === null)
+          window.jumpMs = performance.now() - window.jumpFrom;
+      };
+      addEventListener("keydown", () => { window.jumpFrom = performance.now(); }, true);
+    });
+    await page.keyboard.press("Control+PageDown");
+    await page.waitForFunction(() => window.jumpMs !== null, null, {timeout: 60000});
+    times.push(await page.evaluate(() => window.jumpMs));
+    await page.close();
+  }
+  return times.sort((a, b) => a - b);
+}
+
 (async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "skyward-bench-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath, args: ["--no-sandbox"], viewport: {width: 960, height: 800}});
   try {
-    // Time to the first picture, each load with an empty cache.
-    const firsts = [];
-    for (let i = 0; i < 5; ++i) {
-      const page = await context.newPage();
-      const session = await context.newCDPSession(page);
-      await session.send("Network.setCacheDisabled", {cacheDisabled: true});
-      await page.goto(url);
-      await page.waitForFunction(() => Skyward.firstFrameMs !== null);
-      firsts.push(await page.evaluate(() => Skyward.firstFrameMs));
-      await page.close();
-    }
-    firsts.sort((a, b) => a - b);
-    console.log("navigation to first picture: median " + firsts[2].toFixed(0) + " ms (of " +
-                firsts.map(ms => ms.toFixed(0)).join(", ") + ")");
+    const median = (what, times) => console.log(what + ": median " + times[2].toFixed(0) + " ms (of " +
+                                                times.map(ms => ms.toFixed(0)).join(", ") + ")");
+    median("navigation to first picture", await firstPictures(context, ""));
+    median("navigation to first picture, ?at=EndAnimation&keys=y+6&machine=486dx2",
+           await firstPictures(context, "?at=EndAnimation&keys=y+6&machine=486dx2"));
+    median("Ctrl+PgDn in the dot curve to the next part's first picture (486dx2)", await jumps(context));
 
     const cases = [
       ["floor: empty 70 Hz timer", () => floor(context, profile,

@@ -20,7 +20,11 @@
 //     named with a way to fetch it again, clear of the prompt for sound; a missing data file gives the program's
 //     run-time error on the text screen, a missing module the native reason for no music; without JavaScript
 //     the page says what it needs;
-//   - links: parameters the page does not take are ignored; bad values and control characters give a message.
+//   - links: parameters the page does not take are ignored; bad values and control characters give a message;
+//   - seeking: a headless page at a part or a time gives the native frame log of a start there, which is the whole
+//     run's from that retrace; Ctrl+PgDn and the list of parts jump to where the native run with the answers is
+//     at that part's start; "Share this moment" copies a link with the part and the answers, which plays from
+//     there;
 //
 //   node web_test.js SKYWARD_BINARY DATA_FOLDER SITE_FOLDER SHARP_SCALE_BINARY
 // Exits 77 (skipped) when Chromium, playwright-core or the built page is missing.
@@ -669,6 +673,82 @@ async function sharedLink(browser, url) {
   await page.close();
 }
 
+// The frame log lines of a native run (as headlessFrameLogs wrote it for machine) from a retrace on, and the
+// retrace at which a part first shows in it.
+function wholeRun(machine) {
+  const [header, ...lines] = fs.readFileSync(path.join(work, machine + ".log"), "utf8").trim().split("\n");
+  return {
+    from: retrace => [header, ...lines.filter(line => Number(line.split(" ")[0]) >= retrace)].join("\n") + "\n",
+    start: part => Number((lines.find(line => line.endsWith(" " + part)) || "-1").split(" ")[0]),
+  };
+}
+
+// Seeking: at= in a headless page, the jump keys and the list of parts in a real-time one, and the shared link.
+async function seeking(browser, url) {
+  for (const [machine, at] of [["486dx2", "PlasmaCloud"], ["unlimited", "1:23.5"]]) {
+    const page = await browser.newPage();
+    await page.goto(url + "?headless&keys=y+6&machine=" + machine + "&time=" + kTime + "&at=" + at);
+    await page.waitForFunction(() => Skyward.exitCode !== null, null, {timeout: 120000});
+    const [exitCode, pageLog] = await page.evaluate(() => [Skyward.exitCode, window.frameLog]);
+    await page.close();
+    const logFile = path.join(work, "at.log");
+    const run = native(["--keys", "y 6", "--machine", machine, "--time", kTime, "--start-at", at,
+                        "--frame-log", logFile]);
+    const nativeLog = run.status === 0 ? fs.readFileSync(logFile, "utf8") : "";
+    const first = Number(nativeLog.split("\n")[1].split(" ")[0]);
+    check(exitCode === 0 && nativeLog && pageLog === nativeLog && first > 1000 &&
+          nativeLog === wholeRun(machine).from(first),
+          machine + ", at=" + at + ": the page's frame log is the native one of a start there, the whole run's " +
+          "from retrace " + first + " (" + (pageLog || "").split("\n").length + " lines)");
+  }
+
+  const whole = wholeRun("486dx2");
+  const context = await browser.newContext({viewport: {width: 800, height: 640}});
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  const page = await context.newPage();
+  await page.goto(url + "?machine=486dx2&time=" + kTime);
+  await waitForStep(page, "StartScreen");
+  check(await page.evaluate(() => $("parts").disabled && $("share").disabled),
+        "while the start screen asks, there is no part to jump to or share");
+  await page.keyboard.press("y");
+  await page.waitForFunction(() => Skyward.keysDelivered.length >= 1);
+  await page.keyboard.press("6");
+  await waitForStep(page, "DotCurve", 30000);
+  const parts = await page.evaluate(() => Skyward.partNames);
+  const jumped = async (part, how) => {
+    await waitForStep(page, part, 10000).catch(() => {});
+    const [step, handed, listed] = await page.evaluate(() => [Skyward.shown.step, Skyward.handed.slice(),
+                                                              $("parts").selectedOptions[0].text]);
+    const start = whole.start(part);
+    check(step === part && handed.includes(start) && listed === part,
+          how + " jumps to " + part + ": the page shows its first retrace of the whole run, " + start +
+          ", and the list names it (" + step + " at " + handed.filter(r => r >= start)[0] + ", " + listed + ")");
+  };
+  const next = parts[parts.indexOf("DotCurve") + 1];
+  await page.keyboard.press("Control+PageDown");
+  await jumped(next, "Ctrl+PgDn in " + "DotCurve");
+  const chosen = parts[parts.length - 3];
+  await page.selectOption("#parts", {label: chosen});
+  await jumped(chosen, "choosing it in the list of parts");
+
+  await page.click("#share");
+  await page.waitForFunction(() => $("notice").textContent.includes("copied"), null, {timeout: 5000})
+    .catch(() => {});
+  const [link, notice] = await page.evaluate(async () => [await navigator.clipboard.readText(),
+                                                          $("notice").textContent]);
+  const query = link ? new URL(link).searchParams : new URLSearchParams();
+  check(query.get("at") === chosen && query.get("keys") === "y 6" && query.get("machine") === "486dx2" &&
+        notice === "Link to " + chosen + " copied.", "Share this moment copies " + link + " and says: " + notice);
+  await page.close();
+  const shared = await context.newPage();
+  await shared.goto(link);
+  await waitForStep(shared, chosen, 30000).catch(() => {});
+  const handed = await shared.evaluate(() => Skyward.handed.slice());
+  check(handed[0] === whole.start(chosen), "the shared link plays from its moment: its first picture is " +
+        "retrace " + handed[0] + ", where the whole run starts " + chosen);
+  await context.close();
+}
+
 // What a visit costs, what a failed file shows, and the page without JavaScript.
 async function loading(browser, url) {
   const page = await browser.newPage();
@@ -839,6 +919,7 @@ async function framed(browser, url) {
     await layouts(browser, url);
     await everyPicture(browser, url);
     await sharedLink(browser, url);
+    await seeking(browser, url);
     await framed(browser, url);
     await hostKeys(browser, url);
     await loading(browser, url);
