@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "display/frame_record.h"
@@ -293,7 +294,9 @@ std::unique_ptr<HeadlessHost> MakeWindowHost(const Options& options, std::string
   }
   if (!(asked && *asked) && system == OsWindowSystem::X11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = kNoDisplay;
+    // With SDL's own reason: a display that is set but refuses us, or a window system that failed to start.
+    const std::string reason = SDL_GetError();
+    *error = reason.empty() ? kNoDisplay : std::string(kNoDisplay) + " (SDL: " + reason + ")";
     return nullptr;
   }
   // Without a display SDL quietly takes a driver that shows nothing; that is only wanted when asked for.
