@@ -33,8 +33,9 @@ trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
 # One Wine prefix, kept in the build folder (making one takes seconds). Wine's desktop process belongs to the X
-# display of the first program that the prefix's server ran: the server is started again when the display
-# changes (wine.sh).
+# server of the first program that the prefix's server ran: the server is started again when the X server
+# changes (wine.sh), told by its display and its socket's inode, since a new Xvfb may take the number of one that
+# has ended, whose desktop process may not have gone yet.
 export WINEPREFIX=$build/wine WINEDEBUG=-all
 # One run at a time in the prefix: another's server restart would end this one's programs.
 exec 9> "$build/wine.lock"
@@ -44,10 +45,11 @@ if [[ ! -e $WINEPREFIX/system.reg ]]; then
 fi
 cat > wine.sh << SHELL
 #!/bin/sh
-if [ "\$(cat "\$WINEPREFIX/display" 2> /dev/null)" != "\${DISPLAY:-none}" ]; then
+server="\${DISPLAY:-none} \$(stat -c %i "/tmp/.X11-unix/X\${DISPLAY#:}" 2> /dev/null)"
+if [ "\$(cat "\$WINEPREFIX/display" 2> /dev/null)" != "\$server" ]; then
   wineserver -k 2> /dev/null
   wineserver -w
-  echo "\${DISPLAY:-none}" > "\$WINEPREFIX/display"
+  echo "\$server" > "\$WINEPREFIX/display"
 fi
 exec wine "\${SKYWARD_EXE:-$exe}" "\$@"
 SHELL
