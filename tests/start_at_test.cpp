@@ -4,20 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "support/test_support.h"
 
 namespace {
 
 constexpr const char* kTime = "20:15:07.42";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 uint64_t RetraceOf(const std::string& line) { return std::stoull(line.substr(0, line.find(' '))); }
 

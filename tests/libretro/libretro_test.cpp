@@ -30,13 +30,6 @@ namespace {
 
 constexpr const char* kTime = "20:15:07.42";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A key script of single characters, a few key names and @N, as key presses of the frontend by frame: a key
 // without a character as its key code alone, Enter with the carriage return that frontends send with it.
 std::map<uint64_t, std::vector<KeyPress>> KeysOf(const std::string& script) {

@@ -76,6 +76,8 @@ ProcessResult RunSkyward(const std::vector<std::string>& args, const std::map<st
 std::string MakeTempDir();
 // A whole file (empty when it cannot be read), and a file of these bytes: the data fixtures of the tests.
 std::string ReadTextFile(const std::string& path);
+// A text's lines, without their line ends (a frame log's, a console's).
+std::vector<std::string> Lines(const std::string& text);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
